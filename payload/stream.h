@@ -1,0 +1,48 @@
+// Byte streams as the decoder sees them: a source it reads from and a sink it
+// writes to. A file, a memory block or a Windows resource can stand behind
+// either. Both follow one all-or-nothing contract:
+//
+//   ReadBuffer(buf, n)   n == 0 does nothing. Otherwise delivers exactly n bytes
+//                        from the current position and advances it, or throws
+//                        EReadError when fewer are available.
+//   WriteBuffer(buf, n)  n == 0 does nothing. Otherwise writes exactly n bytes at
+//                        the current position and advances it, or throws
+//                        EWriteError when the stream takes fewer (a failed write
+//                        counts as none taken).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "base/exception.h"
+
+namespace payload {
+
+class EReadError : public base::Exception {
+public:
+    EReadError() : Exception("ストリームからの読み込みエラー") {}
+};
+
+class EWriteError : public base::Exception {
+public:
+    EWriteError() : Exception("ストリームへの書き込みエラー") {}
+};
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual void ReadBuffer(void* buffer, std::size_t count) = 0;
+    // Bytes left from the current position, when the source can tell (a file,
+    // a resource, a memory block); nullopt for a pipe or the like. Lets the
+    // decoder refuse an impossible size before allocating for it.
+    virtual std::optional<std::uint64_t> Remaining() const { return std::nullopt; }
+};
+
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void WriteBuffer(const void* buffer, std::size_t count) = 0;
+};
+
+}  // namespace payload

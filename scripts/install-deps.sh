@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the tests and the demo need, and
+# the Japanese locale that Wine takes its ANSI code page (932) from.
+# Idempotent: a machine that already has everything is left alone and nothing
+# is downloaded. Runs as root (CI) or through sudo.
+set -euo pipefail
+
+packages=(
+  # host build, tests, benchmark, fuzzing
+  build-essential cmake ninja-build pkg-config
+  googletest libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  liblz4-dev zlib1g-dev libzstd-dev
+  # the Windows build and its tests under Wine
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  # tests run a 64-bit build under wine64 where the host cannot execute 32-bit code
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+  wine wine32 wine64
+  xvfb xdotool x11-utils imagemagick
+  fonts-ipafont-gothic fonts-noto-cjk
+  locales
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+  # wine32 is an i386 package: ask for it with its architecture.
+  q=$p
+  [ "$p" = wine32 ] && q=wine32:i386
+  if ! dpkg-query -W -f='${Status}' "$q" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386
+  fi
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+fi
+
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  echo "install-deps: generating ja_JP.UTF-8"
+  as_root sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  as_root locale-gen >/dev/null
+fi

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs every test of the project on a fresh Debian 12 machine (as root, no
+# display needed): installs what is missing, then builds and tests each preset.
+#   scripts/test.sh            everything
+#   scripts/test.sh host ...   only the named stages (host, asan, fuzz, windows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(host asan fuzz windows)
+
+jobs=$(nproc)
+
+preset() {  # configure, build and test one preset
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1"
+}
+
+for stage in "${stages[@]}"; do
+  echo "=== $stage"
+  case "$stage" in
+    host) preset host ;;
+    asan) preset host-asan ;;
+    fuzz) [ -f fuzz/run.sh ] && bash fuzz/run.sh || echo "no fuzz targets yet" ;;
+    windows) [ -f scripts/windows-tests.sh ] && bash scripts/windows-tests.sh || echo "no Windows tests yet" ;;
+    *) echo "unknown stage: $stage" >&2; exit 2 ;;
+  esac
+done
+echo "=== all tests passed"

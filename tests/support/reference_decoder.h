@@ -1,0 +1,112 @@
+// The container decoded the plainest way: whole stream in, whole output in one
+// vector, every byte copied one at a time, every index checked. The fast
+// decoder must agree with it on every input: same bytes, same exception.
+// It models the write pattern separately (see FlushPattern) instead of keeping
+// a window, so the two share no code.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "payload/decoder.h"
+#include "payload/format.h"
+
+namespace testsupport {
+
+enum class Outcome { Ok, ReadError, Corrupt };
+
+struct ReferenceResult {
+    Outcome outcome = Outcome::Ok;
+    std::vector<std::uint8_t> output;
+    std::vector<std::size_t> tokenEnds;  // output size after each token
+};
+
+inline ReferenceResult Failed(Outcome outcome) {
+    ReferenceResult r;
+    r.outcome = outcome;
+    return r;
+}
+
+inline ReferenceResult ReferenceDecode(const std::vector<std::uint8_t>& container) {
+    ReferenceResult r;
+    if (container.size() < payload::kHeaderSize) return Failed(Outcome::ReadError);
+    const std::int32_t packed = payload::LoadLE32(container.data() + 4);
+    const std::int32_t unpacked = payload::LoadLE32(container.data() + 8);
+    if (packed < 0) return Failed(Outcome::Corrupt);
+    if (container.size() - payload::kHeaderSize < std::uint64_t(packed)) return Failed(Outcome::ReadError);
+
+    const std::uint8_t* s = container.data() + payload::kHeaderSize;
+    const std::int64_t n = packed;
+    std::int64_t i = 0;
+    // Flag bytes may be spare bytes (zero); token bytes may not.
+    auto flagByte = [&]() -> unsigned { return i < n ? s[i++] : (i++, 0u); };
+    bool bad = false;
+    auto tokenByte = [&]() -> unsigned {
+        if (i >= n) { bad = true; return 0; }
+        return s[i++];
+    };
+    auto& out = r.output;
+    unsigned flags = flagByte();
+    int used = 0;
+    while (std::int64_t(out.size()) < unpacked) {
+        if (!(flags & 0x80)) {
+            const unsigned b = tokenByte();
+            if (bad) return Failed(Outcome::Corrupt);
+            out.push_back(std::uint8_t(b));
+        } else {
+            const unsigned lead = tokenByte();
+            if (bad) return Failed(Outcome::Corrupt);
+            std::int64_t dist = 0, len = 0;
+            if (!(lead & 0x80) && (lead & 3) == 3) {
+                for (unsigned k = 0; k < (lead >> 2) + 9; ++k) {
+                    const unsigned b = tokenByte();
+                    if (bad) return Failed(Outcome::Corrupt);
+                    out.push_back(std::uint8_t(b));
+                }
+            } else {
+                if (!(lead & 0x80)) {
+                    dist = (lead >> 2) + 1;
+                    len = (lead & 3) + 2;
+                } else if (!(lead & 0x40)) {
+                    const unsigned f = tokenByte();
+                    dist = ((lead & 0x3F) << 4) + (f >> 4) + 1;
+                    len = (f & 15) + 3;
+                } else {
+                    const unsigned f = tokenByte();
+                    const unsigned g = tokenByte();
+                    dist = ((lead & 0x3F) << 8) + f + 1;
+                    len = g == 0xFF ? 4096 : g == 0xFE ? 1024 : g == 0xFD ? 256 : g + 3;
+                }
+                if (bad) return Failed(Outcome::Corrupt);
+                if (dist > std::int64_t(out.size())) return Failed(Outcome::Corrupt);
+                for (std::int64_t k = 0; k < len; ++k) out.push_back(out[out.size() - dist]);
+            }
+        }
+        r.tokenEnds.push_back(out.size());
+        flags = (flags << 1) & 0xFF;
+        if (++used == 8) {
+            flags = flagByte();
+            used = 0;
+        }
+    }
+    return r;
+}
+
+// The sizes of the decoder's writes for an output whose tokens end at the
+// given cumulative counts (ReferenceResult::tokenEnds): a 1 MiB block whenever the window reaches 2 MiB,
+// then the rest.
+inline std::vector<std::size_t> FlushPattern(const std::vector<std::size_t>& tokenEnds) {
+    std::vector<std::size_t> writes;
+    std::size_t flushed = 0, last = 0;  // an empty output still gets its one (empty) write
+    for (std::size_t end : tokenEnds) {
+        last = end;
+        if (end - flushed >= payload::kFlushAt) {
+            writes.push_back(payload::kBlockSize);
+            flushed += payload::kBlockSize;
+        }
+    }
+    writes.push_back(last - flushed);
+    return writes;
+}
+
+}  // namespace testsupport
