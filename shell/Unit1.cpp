@@ -1,0 +1,107 @@
+#include "shell/Unit1.h"
+
+#include "base/exception.h"
+#include "install/Unit3.h"
+#include "install/record.h"
+#include "payload/extract_win.h"
+#include "win/message_dlg.h"
+
+TForm1* Form1 = nullptr;
+std::wstring TargetDir;
+
+namespace {
+
+const win::FormDef<TForm1> kLayout = {
+    .caption = L"トルヴェリン・アップデーター",
+    .border = win::Border::Sizeable,
+    .sizeOf = win::SizeOf::Outer,
+    .width = 538,
+    .height = 291,
+    .left = 0,
+    .top = 0,
+    .onCreate = &TForm1::FormCreate,
+    .onShow = &TForm1::FormShow,
+    .controls =
+        {
+            {&TForm1::Image1, 8, 8, 512, 193},
+            {&TForm1::Button1, 8, 216, 113, 33, L"アップデート開始", 0, &TForm1::Button1Click},
+            {&TForm1::Button3, 432, 216, 83, 33, L"終了", 1, &TForm1::Button3Click},
+            {&TForm1::Button4, 296, 216, 113, 33, L"アップデート先変更", 2, &TForm1::Button4Click},
+        },
+};
+
+struct BannerLine {
+    int y;
+    const wchar_t* text;
+};
+
+const BannerLine kBanner[] = {
+    {10, L"『蒼環トルヴェリン』をお買い求めいただき、まことありがとうございます。"},
+    {30, L"このたびは、不具合により、お客様各位にご迷惑をおかけいたしました"},
+    {70, L"本プログラムは『蒼環トルヴェリン』の不具合を修正するものです。"},
+    {110, L"[アップデート開始] ボタンでアップデートを開始します。"},
+    {150, L"※アップデート適用後、セーブデータは引き続き利用できますが、"},
+    {170, L"　稀に表示の不具合などがみられることがあります。ご了承ください。"},
+};
+
+// Only a failed read of the record at the first show leaves the folder empty;
+// the bare file name would then land in whatever the current folder is.
+class ENoTargetDir : public base::Exception {
+public:
+    ENoTargetDir()
+        : Exception("アップデート先のフォルダが設定されていません。"
+                    "[アップデート先変更] で設定してから、もう一度起動してください") {}
+};
+
+}  // namespace
+
+TForm1::TForm1() { Build(*this, kLayout); }
+
+void TForm1::FormCreate() {
+    SetLeft((win::ScreenWidth() - Width()) / 2);
+    SetTop((win::ScreenHeight() - Height()) / 2);
+    TargetDir = install::ReadGameDir();
+}
+
+void TForm1::FormShow() {
+    DrawBanner();
+    if (TargetDir.empty()) {
+        Form3->ShowModal();
+        TargetDir = install::ReadGameDir();
+        if (TargetDir.empty()) Close();
+    }
+}
+
+void TForm1::DrawBanner() {
+    win::Canvas& canvas = Image1->GetCanvas();
+    const int h = canvas.Height();
+    const int w = canvas.Width();
+    for (int i = 0; i < h; ++i) {
+        const int blue = ((h - i) * 255) / h;
+        canvas.SetBrushColor(RGB(0, 0, blue));
+        canvas.FillRect(0, i, w, i + 1);
+    }
+    canvas.SetTransparentText();
+    canvas.SetFontHeight(16);
+    canvas.SetFontColor(RGB(255, 255, 255));
+    for (const BannerLine& line : kBanner) canvas.TextAt(10, line.y, line.text);
+}
+
+void TForm1::Button3Click() { Close(); }
+
+void TForm1::Button1Click() {
+    if (TargetDir.empty()) throw ENoTargetDir();
+    Button1->SetEnabled(false);
+    Button4->SetEnabled(false);
+    Button3->SetEnabled(false);
+    win::App().ProcessMessages();
+    ExtractResource(L"EXE", TargetDir + L"TORVELIN.EXE");
+    win::MessageDlg(L"アップデート完了しました", {win::DlgButton::Ok});
+    Close();
+}
+
+void TForm1::Button4Click() { Form3->ShowModal(); }
+
+bool TForm1::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath) {
+    return payload::ExtractResource(resourceName, targetPath);
+}

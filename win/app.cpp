@@ -1,0 +1,65 @@
+#include "win/app.h"
+
+#include <commctrl.h>
+
+#include "win/error_box.h"
+#include "win/form.h"
+
+namespace win {
+
+Application& App() {
+    static Application app;
+    return app;
+}
+
+void Application::Initialize() {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    Form::RegisterWindowClass(instance);
+    Image::RegisterWindowClass(instance);
+}
+
+void Application::Adopt(std::unique_ptr<Form> form) {
+    if (!mainForm_) mainForm_ = form.get();
+    forms_.push_back(std::move(form));
+}
+
+void Application::Run() {
+    if (!mainForm_) return;
+    mainForm_->Show();
+    while (!terminated_) HandleMessage();
+}
+
+void Application::Terminate() { PostQuitMessage(0); }
+
+void Application::Dispatch(MSG& msg) {
+    if (Form* form = Form::FromWindow(msg.hwnd); form && form->DialogKey(msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+void Application::HandleMessage() {
+    MSG msg;
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+        terminated_ = true;
+        return;
+    }
+    Dispatch(msg);
+}
+
+void Application::ProcessMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            terminated_ = true;
+            continue;
+        }
+        Dispatch(msg);
+    }
+}
+
+void Application::ShowException() noexcept { ShowCurrentException(); }
+
+}  // namespace win

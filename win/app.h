@@ -1,0 +1,66 @@
+// The application: the message loop and its nested passes, the main form whose
+// closing ends the program, and the one place that shows an exception that
+// left an event handler.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+namespace win {
+
+class Form;
+
+class Application {
+public:
+    // Registers the window classes; call once before the first form.
+    void Initialize();
+
+    // Creates a form; the first one created becomes the main form, whose
+    // closing ends Run. The pointer is set before the form's own create
+    // handler can run, and the form lives until the program ends.
+    template <class F>
+    void CreateForm(F*& ref) {
+        auto form = std::make_unique<F>();
+        ref = form.get();
+        Adopt(std::move(form));
+    }
+
+    // Shows the main form and dispatches messages until it is closed.
+    void Run();
+    // Waits for one message and dispatches it.
+    void HandleMessage();
+    // Dispatches every message waiting in the queue, then returns.
+    void ProcessMessages();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    Form* MainForm() const { return mainForm_; }
+
+    // Shows the exception being handled in the error box; call only from a
+    // catch block. Never throws.
+    static void ShowException() noexcept;
+
+private:
+    void Adopt(std::unique_ptr<Form> form);
+    void Dispatch(MSG& msg);
+
+    std::vector<std::unique_ptr<Form>> forms_;
+    Form* mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+Application& App();
+
+// Runs an event handler: whatever it throws is shown in the error box and
+// goes no further, so no C++ exception crosses a Win32 callback.
+template <class Fn>
+void RunHandler(Fn&& handler) noexcept {
+    try {
+        handler();
+    } catch (...) {
+        Application::ShowException();
+    }
+}
+
+}  // namespace win

@@ -1,0 +1,20 @@
+// The program's one typeface. The windows are laid out for "ＭＳ Ｐゴシック", a
+// proportional Japanese face; where that face is missing or the system maps the
+// name to a fixed-width stand-in (Wine does), a proportional Japanese face of
+// about the same metrics takes its place so that no text overruns its window.
+#pragma once
+
+#include <string>
+
+#include "win/handle.h"
+
+namespace win {
+
+// The face chosen once per run.
+const std::wstring& UiFaceName();
+
+// The UI face with Shift-JIS glyphs. A negative height is the character
+// height (the forms' -12), a positive one the cell height (the banner's 16).
+UniqueFont CreateUiFont(int height);
+
+}  // namespace win

@@ -1,0 +1,327 @@
+#include "win/form.h"
+
+#include <algorithm>
+
+#include "win/font.h"
+
+namespace win {
+namespace {
+
+constexpr wchar_t kFormClass[] = L"TorvelinForm";
+
+// Child ids start above IDOK (1) and IDCANCEL (2), so that no keyboard
+// translation of the system's can ever pass for a click on one of ours.
+constexpr int kFirstControlId = 100;
+
+struct FrameStyle {
+    DWORD style, exStyle;
+};
+
+FrameStyle StyleOf(Border border) {
+    if (border == Border::Dialog) {
+        return {WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE};
+    }
+    return {WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_WINDOWEDGE};
+}
+
+// Disables the thread's visible, enabled top-level windows but `except`, and
+// enables them again on destruction: the program's other windows take no
+// input while a modal form shows.
+class DisabledWindows {
+public:
+    explicit DisabledWindows(HWND except) : except_(except) {
+        EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(this));
+        for (HWND h : windows_) EnableWindow(h, FALSE);
+    }
+    ~DisabledWindows() {
+        for (HWND h : windows_) {
+            if (IsWindow(h)) EnableWindow(h, TRUE);
+        }
+    }
+    DisabledWindows(const DisabledWindows&) = delete;
+    DisabledWindows& operator=(const DisabledWindows&) = delete;
+
+private:
+    static BOOL CALLBACK Collect(HWND hwnd, LPARAM self) {
+        auto* me = reinterpret_cast<DisabledWindows*>(self);
+        if (hwnd != me->except_ && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) me->windows_.push_back(hwnd);
+        return TRUE;
+    }
+    HWND except_;
+    std::vector<HWND> windows_;
+};
+
+wchar_t UpperChar(wchar_t c) {
+    wchar_t s[2] = {c, 0};
+    CharUpperW(s);
+    return s[0];
+}
+
+}  // namespace
+
+int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+
+void Form::RegisterWindowClass(HINSTANCE instance) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = StaticWndProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kFormClass;
+    RegisterClassExW(&wc);
+}
+
+void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height, int left,
+                       int top) {
+    const FrameStyle fs = StyleOf(border);
+    if (sizeOf == SizeOf::Client) {
+        RECT r{0, 0, width, height};
+        AdjustWindowRectEx(&r, fs.style, FALSE, fs.exStyle);
+        width = r.right - r.left;
+        height = r.bottom - r.top;
+    }
+    // Dialogs stay above the main form; the main form is created first.
+    HWND owner = nullptr;
+    if (border == Border::Dialog && App().MainForm()) owner = App().MainForm()->Handle();
+    HWND hwnd = CreateWindowExW(fs.exStyle, kFormClass, caption, fs.style, left, top, width, height, owner, nullptr,
+                                GetModuleHandleW(nullptr), this);
+    if (!hwnd) throw std::bad_alloc();
+    hwnd_.reset(hwnd);
+    font_ = CreateUiFont(-12);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+}
+
+Button* Form::AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, std::function<void()> onClick) {
+    const int id = kFirstControlId + static_cast<int>(controls_.size());
+    auto button = std::make_unique<Button>(hwnd_.get(), id, bounds, caption, font_.get());
+    button->onClick = std::move(onClick);
+    button->tabOrder = tabOrder;
+    Button* raw = button.get();
+    controls_.push_back(std::move(button));
+    if (tabOrder >= 0) {
+        tabOrder_.insert(std::upper_bound(tabOrder_.begin(), tabOrder_.end(), raw,
+                                          [](const Button* a, const Button* b) { return a->tabOrder < b->tabOrder; }),
+                         raw);
+    }
+    return raw;
+}
+
+Label* Form::AddLabel(int left, int top, const wchar_t* caption, int wrapWidth) {
+    const int id = kFirstControlId + static_cast<int>(controls_.size());
+    auto label = std::make_unique<Label>(hwnd_.get(), id, left, top, caption, font_.get(), wrapWidth);
+    Label* raw = label.get();
+    controls_.push_back(std::move(label));
+    return raw;
+}
+
+Image* Form::AddImage(const RECT& bounds) {
+    const int id = kFirstControlId + static_cast<int>(controls_.size());
+    auto image = std::make_unique<Image>(hwnd_.get(), id, bounds);
+    Image* raw = image.get();
+    controls_.push_back(std::move(image));
+    return raw;
+}
+
+RECT Form::OuterRect() const {
+    RECT r{};
+    GetWindowRect(hwnd_.get(), &r);
+    return r;
+}
+
+int Form::Width() const {
+    const RECT r = OuterRect();
+    return r.right - r.left;
+}
+
+int Form::Height() const {
+    const RECT r = OuterRect();
+    return r.bottom - r.top;
+}
+
+void Form::SetLeft(int left) {
+    SetWindowPos(hwnd_.get(), nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::SetTop(int top) {
+    SetWindowPos(hwnd_.get(), nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::Show() {
+    closeRequested_ = false;
+    if (onShow_) RunHandler(onShow_);
+    // A form that closed itself while being shown never comes on screen.
+    if (closeRequested_) return;
+    ShowWindow(hwnd_.get(), SW_SHOWNORMAL);
+    SetForegroundWindow(hwnd_.get());
+    if (lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_)) {
+        SetFocus(lastFocus_);
+    } else {
+        FocusFirst();
+    }
+}
+
+int Form::ShowModal() {
+    HWND previous = GetActiveWindow();
+    {
+        const DisabledWindows others(hwnd_.get());
+        modal_ = true;
+        Show();
+        while (!closeRequested_ && !App().Terminated()) App().HandleMessage();
+        modal_ = false;
+        // Enable the others before hiding, so that activation returns to them.
+    }
+    Hide();
+    if (previous && IsWindow(previous) && previous != hwnd_.get()) SetActiveWindow(previous);
+    return 0;  // callers look at what the form did, never at how it was closed
+}
+
+void Form::Close() {
+    closeRequested_ = true;
+    if (modal_) return;  // the modal loop ends once the running handler returns
+    Hide();
+    if (App().MainForm() == this) App().Terminate();
+}
+
+void Form::Hide() { ShowWindow(hwnd_.get(), SW_HIDE); }
+
+void Form::FocusFirst() {
+    if (defaultButton_ && defaultButton_->Enabled()) {
+        SetFocus(defaultButton_->Handle());
+        return;
+    }
+    for (Button* b : tabOrder_) {
+        if (b->Enabled()) {
+            SetFocus(b->Handle());
+            return;
+        }
+    }
+    SetFocus(hwnd_.get());
+}
+
+void Form::SelectNext(bool forward) {
+    const auto n = static_cast<int>(tabOrder_.size());
+    if (n == 0) return;
+    const HWND focus = GetFocus();
+    // From the focused button, or from before the first (after the last) one.
+    int start = forward ? n - 1 : 0;
+    for (int i = 0; i < n; ++i) {
+        if (tabOrder_[static_cast<std::size_t>(i)]->Handle() == focus) start = i;
+    }
+    for (int step = 1; step <= n; ++step) {
+        const int i = (start + (forward ? step : n - step)) % n;
+        Button* b = tabOrder_[static_cast<std::size_t>(i)];
+        if (b->Enabled()) {
+            SetFocus(b->Handle());
+            return;
+        }
+    }
+}
+
+Form* Form::FromWindow(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    HWND root = GetAncestor(hwnd, GA_ROOT);
+    wchar_t cls[32];
+    if (!root || !GetClassNameW(root, cls, 32) || lstrcmpW(cls, kFormClass) != 0) return nullptr;
+    return reinterpret_cast<Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+}
+
+// Keyboard navigation between the form's buttons: Tab and the arrow keys move
+// the focus in tab order, Space clicks the focused button (the button does
+// that itself), Enter and Esc click only a default or cancel button.
+bool Form::DialogKey(const MSG& msg) {
+    if (msg.message == WM_KEYDOWN) {
+        switch (msg.wParam) {
+            case VK_TAB:
+                SelectNext(GetKeyState(VK_SHIFT) >= 0);
+                return true;
+            case VK_LEFT:
+            case VK_UP:
+                SelectNext(false);
+                return true;
+            case VK_RIGHT:
+            case VK_DOWN:
+                SelectNext(true);
+                return true;
+            case VK_RETURN:
+                if (defaultButton_ && defaultButton_->Enabled()) SendMessageW(defaultButton_->Handle(), BM_CLICK, 0, 0);
+                return true;
+            case VK_ESCAPE:
+                if (cancelButton_ && cancelButton_->Enabled()) SendMessageW(cancelButton_->Handle(), BM_CLICK, 0, 0);
+                return true;
+            default:
+                return false;
+        }
+    }
+    if (msg.message == WM_SYSCHAR) {  // Alt + the underlined letter of a caption
+        const wchar_t key = UpperChar(static_cast<wchar_t>(msg.wParam));
+        for (Button* b : tabOrder_) {
+            const std::wstring caption = b->Caption();
+            const auto amp = caption.find(L'&');
+            if (amp != std::wstring::npos && amp + 1 < caption.size() &&
+                UpperChar(caption[amp + 1]) == key) {
+                if (b->Enabled()) SendMessageW(b->Handle(), BM_CLICK, 0, 0);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+LRESULT CALLBACK Form::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(hwnd, msg, wp, lp);
+    // No C++ exception may unwind through user32: handlers' exceptions end here.
+    try {
+        return form->WndProc(hwnd, msg, wp, lp);
+    } catch (...) {
+        Application::ShowException();
+        return 0;
+    }
+}
+
+LRESULT Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_COMMAND:
+            // Only a real click of one of our buttons: the control's own
+            // notification, with its window as the sender.
+            if (HIWORD(wp) == BN_CLICKED && lp != 0) {
+                for (const auto& c : controls_) {
+                    if (c->Handle() == reinterpret_cast<HWND>(lp)) {
+                        auto* button = dynamic_cast<Button*>(c.get());
+                        if (button && button->onClick) RunHandler(button->onClick);
+                        return 0;
+                    }
+                }
+            }
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
+            SetTextColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOWTEXT));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        case WM_CLOSE:
+            Close();
+            return 0;
+        case WM_ACTIVATE:
+            // Keep the focused control across deactivation, like a dialog.
+            if (LOWORD(wp) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(hwnd, focus)) lastFocus_ = focus;
+            } else if (lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_)) {
+                SetFocus(lastFocus_);
+                return 0;
+            }
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+}  // namespace win

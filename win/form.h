@@ -1,0 +1,118 @@
+// A top-level window built from its layout table (win/layout.h), with the
+// showing, modal showing and closing that the program's windows rely on:
+// - Show runs the show handler first, before anything is on screen;
+// - ShowModal disables the program's other windows and runs a nested message
+//   loop that ends only between messages: a close requested inside a handler
+//   takes effect when that handler has returned;
+// - closing the main form ends the application's loop.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "win/app.h"
+#include "win/controls.h"
+#include "win/handle.h"
+#include "win/layout.h"
+
+namespace win {
+
+class Form {
+public:
+    virtual ~Form() = default;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    HWND Handle() const { return hwnd_.get(); }
+    // Outer geometry, frame and title bar included.
+    int Left() const { return OuterRect().left; }
+    int Top() const { return OuterRect().top; }
+    int Width() const;
+    int Height() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+    bool Visible() const { return IsWindowVisible(hwnd_.get()) != FALSE; }
+
+    void Show();
+    int ShowModal();
+    void Close();
+
+    // The form whose window is `hwnd` or holds it; null for foreign windows.
+    static Form* FromWindow(HWND hwnd);
+    static void RegisterWindowClass(HINSTANCE instance);
+
+protected:
+    Form() = default;
+
+    template <class F>
+    void Build(F& self, const FormDef<F>& def);
+
+    // The pieces Build puts together, for forms laid out at run time.
+    void CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height, int left, int top);
+    Button* AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, std::function<void()> onClick);
+    Label* AddLabel(int left, int top, const wchar_t* caption, int wrapWidth = 0);
+    Image* AddImage(const RECT& bounds);
+    HFONT Font() const { return font_.get(); }
+
+    // Buttons that Enter and Esc click, as in a message box. The program's
+    // own windows have neither.
+    Button* defaultButton_ = nullptr;
+    Button* cancelButton_ = nullptr;
+
+private:
+    friend class Application;
+
+    void Hide();
+    RECT OuterRect() const;
+    void FocusFirst();
+    void SelectNext(bool forward);
+    bool DialogKey(const MSG& msg);
+    LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+    UniqueWindow hwnd_;
+    UniqueFont font_;
+    std::vector<std::unique_ptr<Control>> controls_;
+    std::vector<Button*> tabOrder_;
+    std::function<void()> onShow_;
+    HWND lastFocus_ = nullptr;
+    bool modal_ = false;
+    bool closeRequested_ = false;
+};
+
+template <class F>
+void Form::Build(F& self, const FormDef<F>& def) {
+    CreateFrame(def.caption, def.border, def.sizeOf, def.width, def.height, def.left, def.top);
+    for (const ControlDef<F>& c : def.controls) {
+        const RECT bounds{c.left, c.top, c.left + c.width, c.top + c.height};
+        std::visit(
+            [&](auto member) {
+                using Kind = std::remove_pointer_t<std::remove_reference_t<decltype(self.*member)>>;
+                if constexpr (std::is_same_v<Kind, Button>) {
+                    std::function<void()> click;
+                    if (c.onClick) click = [&self, h = c.onClick] { (self.*h)(); };
+                    self.*member = AddButton(bounds, c.caption, c.tabOrder, std::move(click));
+                } else if constexpr (std::is_same_v<Kind, Label>) {
+                    self.*member = AddLabel(c.left, c.top, c.caption);
+                } else {
+                    self.*member = AddImage(bounds);
+                }
+            },
+            c.member);
+    }
+    if (def.onShow) onShow_ = [&self, h = def.onShow] { (self.*h)(); };
+    // The create handler runs inside construction; what it throws is shown
+    // and construction completes.
+    if (def.onCreate) RunHandler([&self, h = def.onCreate] { (self.*h)(); });
+}
+
+// The primary screen in pixels.
+int ScreenWidth();
+int ScreenHeight();
+
+}  // namespace win

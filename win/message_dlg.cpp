@@ -1,0 +1,81 @@
+#include "win/message_dlg.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "win/form.h"
+
+namespace win {
+namespace {
+
+const wchar_t* CaptionOf(DlgButton b) { return b == DlgButton::Ok ? L"OK" : L"中止(&A)"; }
+
+// Dialog units of the box's font: a quarter of the average character width
+// across, an eighth of the character height down.
+struct DialogUnits {
+    int baseX, baseY;
+    int X(int units) const { return MulDiv(units, baseX, 4); }
+    int Y(int units) const { return MulDiv(units, baseY, 8); }
+};
+
+DialogUnits UnitsOf(HFONT font) {
+    const WindowDc dc(nullptr);
+    const SelectObjectScope select(dc.get(), font);
+    static const wchar_t sample[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE size{};
+    GetTextExtentPoint32W(dc.get(), sample, 52, &size);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc.get(), &tm);
+    return {(size.cx / 26 + 1) / 2, tm.tmHeight};
+}
+
+class MessageDialog final : public Form {
+public:
+    MessageDialog(const std::wstring& text, std::initializer_list<DlgButton> buttons) {
+        CreateFrame(L"情報", Border::Dialog, SizeOf::Client, 100, 100, 0, 0);
+        const DialogUnits du = UnitsOf(Font());
+        const int margin = du.X(8), top = du.Y(8), gap = du.X(10), iconSize = GetSystemMetrics(SM_CXICON);
+        const int buttonWidth = du.X(50), buttonHeight = du.Y(14), buttonGap = du.X(4);
+
+        Image* icon = AddImage(RECT{margin, top, margin + iconSize, top + iconSize});
+        Canvas& canvas = icon->GetCanvas();
+        canvas.SetBrushColor(GetSysColor(COLOR_BTNFACE));
+        canvas.FillRect(0, 0, iconSize, iconSize);
+        DrawIconEx(canvas.Dc(), 0, 0, LoadIconW(nullptr, IDI_INFORMATION), iconSize, iconSize, 0, nullptr, DI_NORMAL);
+
+        const int textLeft = margin + iconSize + gap;
+        Label* label = AddLabel(textLeft, top, text.c_str(), ScreenWidth() / 2);
+        const RECT textRect = label->Bounds();
+
+        const int count = static_cast<int>(buttons.size());
+        const int rowWidth = count * buttonWidth + (count - 1) * buttonGap;
+        const int clientWidth = std::max(static_cast<int>(textRect.right), margin + rowWidth) + margin;
+        const int buttonTop = std::max(top + iconSize, static_cast<int>(textRect.bottom)) + du.Y(10);
+        const int clientHeight = buttonTop + buttonHeight + top;
+
+        int x = (clientWidth - rowWidth) / 2;
+        int order = 0;
+        for (DlgButton b : buttons) {
+            Button* button = AddButton(RECT{x, buttonTop, x + buttonWidth, buttonTop + buttonHeight}, CaptionOf(b),
+                                       order++, [this] { Close(); });
+            if (b == DlgButton::Ok) defaultButton_ = cancelButton_ = button;
+            x += buttonWidth + buttonGap;
+        }
+
+        RECT outer{0, 0, clientWidth, clientHeight};
+        AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
+        const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+        SetWindowPos(Handle(), nullptr, (ScreenWidth() - width) / 2, (ScreenHeight() - height) / 2, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+};
+
+}  // namespace
+
+void MessageDlg(const std::wstring& text, std::initializer_list<DlgButton> buttons) {
+    MessageDialog dialog(text, buttons);
+    dialog.ShowModal();
+}
+
+}  // namespace win
