@@ -29,6 +29,11 @@ PayloadInfo LoadInfo(HMODULE module, std::wstring_view resourceName) {
 // folder of that name or a missing folder all fail here. The handle is kept,
 // so the game cannot start while the new file is being written.
 win::UniqueFile LockTarget(const std::wstring& target) {
+    // Windows refuses to open a read-only file for writing; Wine does not when
+    // it runs as root, so ask first.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        throw EFCreateError(win::Narrow(target));
     win::UniqueFile file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file && GetLastError() != ERROR_FILE_NOT_FOUND) throw EFCreateError(win::Narrow(target));
