@@ -117,17 +117,19 @@ MessageBoxView ReadMessageBox(HWND box) {
 }
 
 IconHue WaitForIconHue(HWND box, DWORD ms) {
+    // Read from the screen: a window DC of another process's window has no
+    // pixels of that window under Wine.
     const ULONGLONG until = GetTickCount64() + ms;
     for (;;) {
         for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
             if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
             RECT r;
-            GetClientRect(child, &r);
-            win::WindowDc dc(child);
+            GetWindowRect(child, &r);
+            win::WindowDc screen(nullptr);
             int red = 0, blue = 0;
-            for (int y = 0; y < r.bottom; ++y) {
-                for (int x = 0; x < r.right; ++x) {
-                    const COLORREF c = GetPixel(dc.get(), x, y);
+            for (int y = r.top; y < r.bottom; ++y) {
+                for (int x = r.left; x < r.right; ++x) {
+                    const COLORREF c = GetPixel(screen.get(), x, y);
                     const int R = GetRValue(c), G = GetGValue(c), B = GetBValue(c);
                     if (R > 150 && G < 110 && B < 110) ++red;
                     else if (B > 150 && R < 110) ++blue;

@@ -59,7 +59,7 @@ MessageBoxView ReadMessageBox(HWND box);
 
 // The icon's colour as painted: the stop icon is red, the information icon blue.
 enum class IconHue { None, Red, Blue };  // None: no clear colour within the wait
-IconHue WaitForIconHue(HWND box, DWORD ms = kPatience);
+IconHue WaitForIconHue(HWND box, DWORD ms = 10000);
 
 // Clicks a button of another process's dialog (posted: the click may open a
 // modal box in the other process).
