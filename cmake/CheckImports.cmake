@@ -30,6 +30,7 @@ endforeach()
 list(JOIN imports ", " imports)
 if(foreign)
   list(JOIN foreign ", " foreign)
+  message(NOTICE "foreign imports: ${foreign}")  # one unwrapped line, for tests to match
   message(FATAL_ERROR "${PROGRAM} imports DLLs that are not system DLLs: ${foreign} (all: ${imports})")
 endif()
 message(STATUS "${PROGRAM} imports ${imports}")
