@@ -1,7 +1,10 @@
 // SETUP.EXE as built: what it carries, and the program itself driven from
 // outside under Wine (the update, a failed update, the single-instance guard).
 //
-//   setup_exe_test SETUP_EXE DEMO_GAME_EXE
+//   setup_exe_test SETUP_EXE CARRIED_EXE
+//
+// CARRIED_EXE is the executable the build packed ("-" when it was given a
+// ready container).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,9 +22,11 @@ namespace {
 
 using namespace testsupport;
 
-std::wstring g_setup, g_demoGame;
+std::wstring g_setup, g_carried;  // g_carried empty: not known
 
 const wchar_t kWindowTitle[] = L"トルヴェリン・アップデーター";
+
+Bytes CarriedGame();
 
 struct Module {
     explicit Module(const std::wstring& path)
@@ -35,18 +40,25 @@ struct Module {
     win::UniqueModule handle;
 };
 
-TEST(SetupExe, CarriesTheGameWithItsSizeAndChecksum) {
+// The game as SETUP.EXE carries it, decoded.
+Bytes CarriedGame() {
     Module setup(g_setup);
-    ASSERT_TRUE(setup.handle);
     const Bytes container = setup.Resource(L"EXE", MAKEINTRESOURCEW(10));
-    const Bytes info = setup.Resource(L"EXE_INFO", MAKEINTRESOURCEW(10));
-    ASSERT_FALSE(container.empty());
-
     payload::MemorySource source(container);
     payload::VectorSink decoded;
     payload::DecodePayload(source, decoded);
-    const Bytes game = ReadFileBytes(g_demoGame);
-    EXPECT_EQ(decoded.bytes, game);
+    return decoded.bytes;
+}
+
+TEST(SetupExe, CarriesTheGameWithItsSizeAndChecksum) {
+    Module setup(g_setup);
+    ASSERT_TRUE(setup.handle);
+    const Bytes info = setup.Resource(L"EXE_INFO", MAKEINTRESOURCEW(10));
+    const Bytes game = CarriedGame();
+    ASSERT_FALSE(game.empty());
+    if (!g_carried.empty()) {
+        EXPECT_EQ(game, ReadFileBytes(g_carried));
+    }
     const auto record = payload::ParsePayloadInfo(info.data(), info.size());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->size, game.size());
@@ -122,7 +134,7 @@ TEST(SetupExe, UpdateWritesTheGameTellsTheUserAndEnds) {
     EXPECT_EQ(view.text, L"アップデート完了しました");
     EXPECT_EQ(view.buttons, std::vector<std::wstring>{L"OK"});
     EXPECT_EQ(WaitForIconHue(done), IconHue::Blue) << "the information icon";
-    EXPECT_EQ(ReadFileBytes(game.Target()), ReadFileBytes(g_demoGame));
+    EXPECT_EQ(ReadFileBytes(game.Target()), CarriedGame());
 
     ClickButton(done, IDOK);
     ASSERT_TRUE(setup.WaitForExit(kPatience));
@@ -187,10 +199,10 @@ TEST(SetupExe, ASecondCopyEndsAtOnceWithExitCode1) {
 int wmain(int argc, wchar_t** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: setup_exe_test SETUP_EXE DEMO_GAME_EXE\n");
+        std::fprintf(stderr, "usage: setup_exe_test SETUP_EXE CARRIED_EXE|-\n");
         return 2;
     }
     g_setup = FromHostPath(win::Narrow(argv[1]));
-    g_demoGame = FromHostPath(win::Narrow(argv[2]));
+    if (std::wstring(argv[2]) != L"-") g_carried = FromHostPath(win::Narrow(argv[2]));
     return RUN_ALL_TESTS();
 }
