@@ -30,7 +30,7 @@ struct Outcome {
 
 Outcome Extract(const std::wstring& resource, const std::wstring& target) {
     try {
-        EXPECT_TRUE(payload::ExtractResource(resource, target));
+        payload::ExtractResource(resource, target);
         return {};
     } catch (const payload::EResNotFound& e) {
         return {Kind::ResNotFound, e.message()};

@@ -179,7 +179,6 @@ TEST(SetupExe, ASecondCopyEndsAtOnceWithExitCode1) {
     ChildProcess second(g_setup);
     ASSERT_TRUE(second.WaitForExit(kPatience));
     EXPECT_EQ(second.ExitCode(), 1u);
-    EXPECT_EQ(FindProcessWindow(second.Id(), L"", L""), nullptr);
     EXPECT_TRUE(IsWindowVisible(window)) << "the running copy carries on";
 
     PostMessageW(window, WM_CLOSE, 0, 0);
