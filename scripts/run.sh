@@ -112,11 +112,12 @@ if [ -n "$own_display" ]; then
 fi
 
 mkdir -p screenshots
+deadline=$((SECONDS + seconds))
 wine_run "$setup_exe" &
 setup_pid=$!
 title='トルヴェリン・アップデーター'
 window=
-for _ in $(seq 1 $((seconds * 2))); do
+while [ $SECONDS -lt $deadline ]; do
   window=$(xdotool search --name "$title" 2>/dev/null | head -1 || true)
   [ -n "$window" ] || ! kill -0 "$setup_pid" 2>/dev/null || { sleep 0.5; continue; }
   break
@@ -132,7 +133,7 @@ sleep 2  # let it paint
 import -window root screenshots/setup-window.png
 echo "--- the update window: screenshots/setup-window.png"
 xdotool key space  # the start button has the focus
-for _ in $(seq 1 $((seconds * 2))); do
+while [ $SECONDS -lt $deadline ]; do
   [ -z "$(xdotool search --name '^情報$' 2>/dev/null | head -1)" ] || break
   kill -0 "$setup_pid" 2>/dev/null || break
   sleep 0.5
@@ -141,7 +142,7 @@ sleep 1
 import -window root screenshots/setup-done.png
 echo "--- after the start button: screenshots/setup-done.png"
 xdotool key Return
-for _ in $(seq 1 $((seconds * 2))); do
+while [ $SECONDS -lt $deadline ]; do
   kill -0 "$setup_pid" 2>/dev/null || break
   sleep 0.5
 done
