@@ -22,16 +22,19 @@ constexpr LevelParams kLevels[kMaxLevel] = {
 };
 
 // A match as the parser weighs it: bits saved against coding its bytes as
-// single literals.
+// literals after the `pending` literals that precede it. Inside a long stretch
+// a literal costs about 8.2 bits (runs), not 9, and a short match that merely
+// splits a run saves little.
 struct Choice {
     unsigned distance = 0;
     unsigned length = 0;  // bytes the tokens cover
-    int gain = 0;
+    std::int64_t gain = 0;
 };
 
-void Consider(Choice& best, unsigned distance, unsigned length) {
+void Consider(Choice& best, std::size_t pending, unsigned distance, unsigned length) {
     const MatchPrice price = PriceMatch(distance, length);
-    const int gain = int(kLiteralBits * price.consumed) - int(price.bits);
+    const auto asLiterals = std::int64_t(PriceLiterals(pending + price.consumed) - PriceLiterals(pending));
+    const std::int64_t gain = asLiterals - std::int64_t(price.bits);
     if (gain > best.gain || (gain == best.gain && price.consumed > best.length)) {
         best = {distance, price.consumed, gain};
     }
@@ -40,12 +43,16 @@ void Consider(Choice& best, unsigned distance, unsigned length) {
 // The most profitable way to use the candidates at one position: each at its
 // full length, or cut to the longest short or middle token when that is
 // cheaper per bit saved.
-Choice Evaluate(MatchFinder& finder, std::size_t pos) {
+Choice Evaluate(MatchFinder& finder, std::size_t pos, std::size_t pending) {
     Choice best;
     for (const MatchCandidate& c : finder.Find(pos)) {
-        Consider(best, c.distance, c.length);
-        if (c.distance <= kShortMaxDistance && c.length > kShortMaxLen) Consider(best, c.distance, kShortMaxLen);
-        if (c.distance <= kMiddleMaxDistance && c.length > kMiddleMaxLen) Consider(best, c.distance, kMiddleMaxLen);
+        Consider(best, pending, c.distance, c.length);
+        if (c.distance <= kShortMaxDistance && c.length > kShortMaxLen) {
+            Consider(best, pending, c.distance, kShortMaxLen);
+        }
+        if (c.distance <= kMiddleMaxDistance && c.length > kMiddleMaxLen) {
+            Consider(best, pending, c.distance, kMiddleMaxLen);
+        }
     }
     return best;
 }
@@ -72,15 +79,15 @@ std::vector<std::uint8_t> EncodePayload(const std::uint8_t* data, std::size_t si
     MatchFinder finder(data, size, params.maxChain, params.niceLength);
 
     std::size_t pos = 0, literalsFrom = 0;
-    Choice here = size > 0 ? Evaluate(finder, 0) : Choice{};
+    Choice here = size > 0 ? Evaluate(finder, 0, 0) : Choice{};
     while (pos < size) {
         if (here.gain <= 0) {
-            if (++pos < size) here = Evaluate(finder, pos);
+            if (++pos < size) here = Evaluate(finder, pos, pos - literalsFrom);
             continue;
         }
         // Lazy: a better match one byte later wins over this one.
         while (params.lazy && here.length < params.niceLength && pos + 1 < size) {
-            const Choice next = Evaluate(finder, pos + 1);
+            const Choice next = Evaluate(finder, pos + 1, pos + 1 - literalsFrom);
             if (next.gain <= here.gain) break;
             ++pos;
             here = next;
@@ -88,7 +95,7 @@ std::vector<std::uint8_t> EncodePayload(const std::uint8_t* data, std::size_t si
         emitter.Literals(data + literalsFrom, pos - literalsFrom);
         pos += emitter.Match(here.distance, here.length);
         literalsFrom = pos;
-        if (pos < size) here = Evaluate(finder, pos);
+        if (pos < size) here = Evaluate(finder, pos, 0);
     }
     emitter.Literals(data + literalsFrom, size - literalsFrom);
 
