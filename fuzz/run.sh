@@ -18,13 +18,15 @@ for target in decoder roundtrip; do
   work=build/fuzz/corpus-work/$target
   artifacts=build/fuzz/artifacts/$target
   mkdir -p "$work" "$artifacts"
-  echo "--- fuzzing $target for ${seconds}s"
+  log=build/fuzz/$target.log
+  echo "--- fuzzing $target for ${seconds}s (log: $log)"
+  status=0
   build/fuzz/fuzz/${target}_fuzz "$work" "fuzz/corpus/$target" \
     -max_total_time="$seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" 2>&1 | tail -n 25
-  status=${PIPESTATUS[0]}
+    -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
+  tail -n 12 "$log"
   if [ "$status" -ne 0 ]; then
-    echo "fuzz: $target failed (exit $status); inputs in $artifacts" >&2
+    echo "fuzz: $target failed (exit $status); the input is in $artifacts/" >&2
     exit 1
   fi
 done
