@@ -72,18 +72,18 @@ protected:
         fs::remove_all(root_);
     }
 
-    ProcessSpec Spec(std::vector<std::string> args) {
-        ProcessSpec s;
+    ProcessCommand CommandFor(std::vector<std::string> args) {
+        ProcessCommand s;
         s.program = PAYPACK_EXE;
         s.args = std::move(args);
         s.cwd = work_;
         s.captureDir = io_;
         return s;
     }
-    ProcessResult Run(std::vector<std::string> args) { return Process(Spec(std::move(args))).Wait(); }
+    ProcessResult Run(std::vector<std::string> args) { return Process(CommandFor(std::move(args))).Wait(); }
     ProcessResult RunWithStdin(std::vector<std::string> args, const Bytes& input) {
         WriteFile(io_ / "stdin", input);
-        ProcessSpec s = Spec(std::move(args));
+        ProcessCommand s = CommandFor(std::move(args));
         s.stdinPath = (io_ / "stdin").string();
         return Process(s).Wait();
     }
@@ -347,7 +347,7 @@ TEST_F(PaypackCli, FullStandardOutput) {
     WriteFile(In("in.bin"), text);
     WriteFile(In("in.yb"), Pack(text));
     for (auto args : {std::vector<std::string>{"in.bin", "-"}, {"-d", "in.yb", "-"}, {"-l", "in.yb"}}) {
-        ProcessSpec s = Spec(args);
+        ProcessCommand s = CommandFor(args);
         s.stdoutPath = "/dev/full";
         const ProcessResult r = Process(s).Wait();
         ExpectOneLineError(r, "(stdout): ");
@@ -360,7 +360,7 @@ TEST_F(PaypackCli, RefusesToWriteAContainerToATerminal) {
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     WriteFile(In("in.bin"), TextBytes(100, 11));
     for (bool force : {false, true}) {
-        ProcessSpec s = Spec(force ? std::vector<std::string>{"-f", "in.bin", "-"} : std::vector<std::string>{"in.bin", "-"});
+        ProcessCommand s = CommandFor(force ? std::vector<std::string>{"-f", "in.bin", "-"} : std::vector<std::string>{"in.bin", "-"});
         s.stdoutFd = slave;
         const ProcessResult r = Process(s).Wait();
         if (force) {
@@ -371,7 +371,7 @@ TEST_F(PaypackCli, RefusesToWriteAContainerToATerminal) {
     }
     // Unpacked bytes may go to a terminal.
     WriteFile(In("in.yb"), Pack(TextBytes(100, 11)));
-    ProcessSpec s = Spec({"-d", "in.yb", "-"});
+    ProcessCommand s = CommandFor({"-d", "in.yb", "-"});
     s.stdoutFd = slave;
     EXPECT_EQ(Process(s).Wait().exitCode, 0);
     ::close(master);
@@ -382,7 +382,7 @@ TEST_F(PaypackCli, RefusesToWriteAContainerToATerminal) {
 TEST_F(PaypackCli, SignalRemovesTemporaryFile) {
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
-    ProcessSpec s = Spec({"-d", "-", "out.bin"});
+    ProcessCommand s = CommandFor({"-d", "-", "out.bin"});
     s.stdinFd = pipeFds[0];
     Process p(s);
     ::close(pipeFds[0]);

@@ -22,7 +22,7 @@ struct ProcessResult {
     std::string out, err;
 };
 
-struct ProcessSpec {
+struct ProcessCommand {
     std::string program;
     std::vector<std::string> args;
     std::filesystem::path cwd;
@@ -35,9 +35,9 @@ struct ProcessSpec {
 
 class Process {
 public:
-    explicit Process(const ProcessSpec& spec) : spec_(spec) {
-        outFile_ = spec.captureDir / "stdout";
-        errFile_ = spec.captureDir / "stderr";
+    explicit Process(const ProcessCommand& command) : command_(command) {
+        outFile_ = command.captureDir / "stdout";
+        errFile_ = command.captureDir / "stderr";
         std::filesystem::remove(outFile_);
         std::filesystem::remove(errFile_);
         pid_ = ::fork();
@@ -59,12 +59,12 @@ public:
 
 private:
     [[noreturn]] void Child() {
-        if (::chdir(spec_.cwd.c_str()) != 0) ::_exit(127);
-        const int in = spec_.stdinFd >= 0 ? spec_.stdinFd : ::open(spec_.stdinPath.c_str(), O_RDONLY);
-        int out = spec_.stdoutFd;
+        if (::chdir(command_.cwd.c_str()) != 0) ::_exit(127);
+        const int in = command_.stdinFd >= 0 ? command_.stdinFd : ::open(command_.stdinPath.c_str(), O_RDONLY);
+        int out = command_.stdoutFd;
         if (out < 0) {
-            out = spec_.stdoutPath.empty() ? ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                                           : ::open(spec_.stdoutPath.c_str(), O_WRONLY);
+            out = command_.stdoutPath.empty() ? ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                           : ::open(command_.stdoutPath.c_str(), O_WRONLY);
         }
         const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) ::_exit(127);
@@ -72,10 +72,10 @@ private:
         ::dup2(out, 1);
         ::dup2(err, 2);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(spec_.program.c_str()));
-        for (const std::string& a : spec_.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(const_cast<char*>(command_.program.c_str()));
+        for (const std::string& a : command_.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(spec_.program.c_str(), argv.data());
+        ::execv(command_.program.c_str(), argv.data());
         ::_exit(127);
     }
 
@@ -84,7 +84,7 @@ private:
         return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     }
 
-    ProcessSpec spec_;
+    ProcessCommand command_;
     std::filesystem::path outFile_, errFile_;
     pid_t pid_ = -1;
 };
