@@ -10,3 +10,11 @@ if(UPDATER_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# libFuzzer targets (the fuzz preset, clang): everything is instrumented for
+# coverage and sanitized; only the fuzz targets link the fuzzer's main.
+option(UPDATER_LIBFUZZER "Build the fuzz targets as libFuzzer programs (clang)" OFF)
+if(UPDATER_LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,7 +1,71 @@
-// TEMPORARY stand-in until the record of the windows branch is merged.
+// The game folder record: HKEY_CURRENT_USER\Software\KAVO, subkey "TORVELIN",
+// value "GameDir" (REG_SZ), shared with the game itself. The folder is stored
+// with its trailing "\" and read back as is.
+//
+// TRegIniFile treats a registry key path as an ini file: subkeys are sections,
+// named values are entries. Every use creates one, does one read or one write,
+// and lets it go. Strings go through the W functions; the registry keeps text
+// as UTF-16 either way, so the game's ANSI reads see what an ANSI write would
+// have stored.
 #pragma once
+
 #include <string>
+#include <string_view>
+
+#include "base/exception.h"
+#include "win/handle.h"
+
 namespace install {
+
+inline constexpr wchar_t kRecordKeyPath[] = L"Software\\KAVO";
+inline constexpr wchar_t kRecordSection[] = L"TORVELIN";
+inline constexpr wchar_t kRecordValue[] = L"GameDir";
+
+class ERegistryException : public base::Exception {
+public:
+    using Exception::Exception;
+};
+
+class TRegIniFile {
+public:
+    // Opens the key path below HKEY_CURRENT_USER with full access, creating it
+    // when missing; a failure is not reported (reads then give their default,
+    // writes fail as if the section could not be created).
+    explicit TRegIniFile(std::wstring_view keyPath);
+
+    // The default when the section cannot be opened or the value is missing;
+    // "" for a zero-length value; a REG_SZ or REG_EXPAND_SZ value up to its
+    // first NUL, unexpanded. Throws ERegistryException for any other type
+    // ("'<name>' のデータ型が不正です") or when the data cannot be fetched
+    // ("'<name>' の取得に失敗しました").
+    std::wstring ReadString(std::wstring_view section, std::wstring_view name, std::wstring_view def) const;
+
+    // Creates the section when missing ("キー <section> の作成に失敗しました")
+    // and sets the value as REG_SZ, replacing any earlier value whatever its
+    // type ("'<name>' の設定に失敗しました").
+    void WriteString(std::wstring_view section, std::wstring_view name, std::wstring_view value);
+
+private:
+    win::UniqueKey key_;
+};
+
+// The record as its callers use it: the recorded folder, "" when none.
 std::wstring ReadGameDir();
-void WriteGameDir(const std::wstring& folder);
-}
+// `folder` as it is to be stored, its trailing "\" already appended.
+void WriteGameDir(std::wstring_view folder);
+
+namespace testing {
+// Failures of the registry that cannot be provoked for real under a test
+// account: each replaces the result of one call by an error.
+enum class RegistryFault { None, FetchData, CreateSection, SetValue };
+
+class ScopedRegistryFault {
+public:
+    explicit ScopedRegistryFault(RegistryFault fault);
+    ~ScopedRegistryFault();
+    ScopedRegistryFault(const ScopedRegistryFault&) = delete;
+    ScopedRegistryFault& operator=(const ScopedRegistryFault&) = delete;
+};
+}  // namespace testing
+
+}  // namespace install

@@ -24,8 +24,9 @@ for stage in "${stages[@]}"; do
   case "$stage" in
     host) preset host ;;
     asan) preset host-asan ;;
-    fuzz) [ -f fuzz/run.sh ] && bash fuzz/run.sh || echo "no fuzz targets yet" ;;
-    windows) [ -f scripts/windows-tests.sh ] && bash scripts/windows-tests.sh || echo "no Windows tests yet" ;;
+    # if/else, not && ||: a failing script must fail the stage.
+    fuzz) if [ -f fuzz/run.sh ]; then bash fuzz/run.sh; else echo "no fuzz targets yet"; fi ;;
+    windows) if [ -f scripts/windows-tests.sh ]; then bash scripts/windows-tests.sh; else echo "no Windows tests yet"; fi ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
   esac
 done

@@ -1,21 +1,36 @@
-// TEMPORARY: the windows branch's main replaces this.
+// SETUP.EXE's entry point: DLL search order, the single-instance guard, the
+// two windows and the message loop, and the exit code (1 when another copy
+// runs or the guard cannot be taken, 0 otherwise).
 #include <windows.h>
+
 #include "install/Unit3.h"
 #include "shell/Unit1.h"
 #include "win/app.h"
+#include "win/error_box.h"
+
+namespace {
+// Held for the whole run; released at the end, never closed by us.
+HANDLE g_guard = nullptr;
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything can load a DLL by name: only from System32, never from
+    // the folder SETUP.EXE was started from (a downloads folder, say).
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, L"DRX_SETUP");
-    if (GetLastError() != 0) return 1;
-    try {
+
+    SetLastError(0);
+    g_guard = CreateMutexW(nullptr, TRUE, L"DRX_SETUP");
+    if (!g_guard || GetLastError() != 0) return 1;  // another copy runs: end silently
+
+    // An error while a window is created is shown here, and the program
+    // then ends normally; errors inside event handlers never get this far.
+    win::RunGuarded([] {
         win::App().Initialize();
-        win::App().CreateForm(Form1);
+        win::App().CreateForm(Form1);  // the first form: the main window
         win::App().CreateForm(Form3);
         win::App().Run();
-    } catch (...) {
-        win::Application::ShowException();
-    }
-    ReleaseMutex(mutex);
+    });
+
+    ReleaseMutex(g_guard);
     return 0;
 }

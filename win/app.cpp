@@ -1,8 +1,5 @@
 #include "win/app.h"
 
-#include <commctrl.h>
-
-#include "win/error_box.h"
 #include "win/form.h"
 
 namespace win {
@@ -12,9 +9,10 @@ Application& App() {
     return app;
 }
 
+// The manifest's common-controls dependency makes user32 load the themed
+// controls through the activation context; importing comctl32 ourselves would
+// let a planted copy beside SETUP.EXE load before the first line runs.
 void Application::Initialize() {
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
     HINSTANCE instance = GetModuleHandleW(nullptr);
     Form::RegisterWindowClass(instance);
     Image::RegisterWindowClass(instance);
@@ -59,7 +57,5 @@ void Application::ProcessMessages() {
         Dispatch(msg);
     }
 }
-
-void Application::ShowException() noexcept { ShowCurrentException(); }
 
 }  // namespace win

@@ -37,10 +37,6 @@ public:
     bool Terminated() const { return terminated_; }
     Form* MainForm() const { return mainForm_; }
 
-    // Shows the exception being handled in the error box; call only from a
-    // catch block. Never throws.
-    static void ShowException() noexcept;
-
 private:
     void Adopt(std::unique_ptr<Form> form);
     void Dispatch(MSG& msg);
@@ -51,16 +47,5 @@ private:
 };
 
 Application& App();
-
-// Runs an event handler: whatever it throws is shown in the error box and
-// goes no further, so no C++ exception crosses a Win32 callback.
-template <class Fn>
-void RunHandler(Fn&& handler) noexcept {
-    try {
-        handler();
-    } catch (...) {
-        Application::ShowException();
-    }
-}
 
 }  // namespace win

@@ -1,21 +1,100 @@
-// TEMPORARY stand-in until the error box of the windows branch is merged.
 #include "win/error_box.h"
 
 #include <windows.h>
 
-#include <exception>
+#include <new>
+#include <vector>
 
 #include "base/exception.h"
 #include "win/unicode.h"
 
 namespace win {
-void ShowCurrentException() noexcept {
+namespace {
+
+constexpr char kOutOfMemory[] = "メモリが不足しています";
+constexpr char kUnexpected[] = "予期しないエラーが発生しました";
+
+// While the box shows, every other window of this thread is disabled; the box
+// itself disables its owner. Re-enabled in reverse order afterwards.
+class OtherWindowsDisabled {
+public:
+    explicit OtherWindowsDisabled(HWND owner) : owner_(owner) {
+        EnumThreadWindows(GetCurrentThreadId(), &Collect, reinterpret_cast<LPARAM>(this));
+        for (HWND w : disabled_) EnableWindow(w, FALSE);
+    }
+    ~OtherWindowsDisabled() {
+        for (auto it = disabled_.rbegin(); it != disabled_.rend(); ++it)
+            if (IsWindow(*it)) EnableWindow(*it, TRUE);
+    }
+    OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
+    OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
+
+private:
+    static BOOL CALLBACK Collect(HWND w, LPARAM self) {
+        auto* me = reinterpret_cast<OtherWindowsDisabled*>(self);
+        if (w != me->owner_ && IsWindowVisible(w) && IsWindowEnabled(w)) me->disabled_.push_back(w);
+        return TRUE;
+    }
+    HWND owner_;
+    std::vector<HWND> disabled_;
+};
+
+}  // namespace
+
+std::wstring ApplicationTitleFromPath(std::wstring_view modulePath) {
+    const auto slash = modulePath.find_last_of(L"\\/:");
+    std::wstring title(slash == std::wstring_view::npos ? modulePath : modulePath.substr(slash + 1));
+    title = title.substr(0, title.find(L'.'));
+    if (title.size() > 1) CharLowerBuffW(title.data() + 1, DWORD(title.size() - 1));
+    return title;
+}
+
+std::wstring ApplicationTitle() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return ApplicationTitleFromPath(path);
+}
+
+std::string ExceptionMessage(std::exception_ptr error) {
     try {
-        throw;
+        std::rethrow_exception(error);
     } catch (const base::Exception& e) {
-        MessageBoxW(nullptr, Widen(e.message()).c_str(), L"Setup", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        return e.message();
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    } catch (const std::exception& e) {
+        return std::string(kUnexpected) + " (" + e.what() + ")";
     } catch (...) {
-        MessageBoxW(nullptr, L"?", L"Setup", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        return kUnexpected;
     }
 }
+
+std::wstring ErrorBoxText(std::string_view utf8Message) {
+    std::wstring text = Widen(utf8Message);
+    if (!text.empty() && text.back() > L'.') text += L'.';
+    return text;
+}
+
+void ShowException(std::exception_ptr error) noexcept {
+    try {
+        const std::wstring text = ErrorBoxText(ExceptionMessage(error));
+        const std::wstring caption = ApplicationTitle();
+        // Owned by this thread's active window when there is one; before any
+        // window exists the box is task-modal on its own.
+        HWND owner = GetActiveWindow();
+        OtherWindowsDisabled others(owner);
+        MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP | (owner ? 0 : MB_TASKMODAL));
+    } catch (...) {
+        // Out of memory while composing the box: say so without allocating.
+        MessageBoxW(nullptr, L"メモリが不足しています.", nullptr, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    }
+}
+
 }  // namespace win

@@ -1,5 +1,47 @@
-// TEMPORARY stand-in until the error box of the windows branch is merged.
+// The one place that shows a failure to the user: a message box with one OK
+// button and the stop icon, captioned with the application's title, over the
+// program's windows, which stay disabled while it shows.
+//
+// Start-up and every event handler run their work through RunGuarded, so an
+// exception that leaves them ends up here and the program goes on with its
+// next message (what the handler did before the throw stays done).
 #pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+
 namespace win {
-void ShowCurrentException() noexcept;
+
+// The title taken from a program file's path: the file name without its folder
+// and without everything from its first "." on, lower-cased from the second
+// character on. "C:\x\SETUP.EXE" gives "Setup".
+std::wstring ApplicationTitleFromPath(std::wstring_view modulePath);
+// ... of the running program.
+std::wstring ApplicationTitle();
+
+// What the box says for an exception: the message of our own exceptions,
+// clear Japanese texts for running out of memory and for anything unexpected.
+std::string ExceptionMessage(std::exception_ptr error);
+
+// The box's text: the message, with "." appended when its last character
+// sorts after "." (which holds for every Japanese message).
+std::wstring ErrorBoxText(std::string_view utf8Message);
+
+// Shows the box and returns when the user has closed it. Never throws.
+void ShowException(std::exception_ptr error) noexcept;
+
+// Runs `work`; an exception that leaves it is shown. True when none did.
+template <typename Work>
+bool RunGuarded(Work&& work) noexcept {
+    try {
+        std::forward<Work>(work)();
+        return true;
+    } catch (...) {
+        ShowException(std::current_exception());
+        return false;
+    }
 }
+
+}  // namespace win

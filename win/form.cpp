@@ -151,7 +151,7 @@ void Form::SetTop(int top) {
 
 void Form::Show() {
     closeRequested_ = false;
-    if (onShow_) RunHandler(onShow_);
+    if (onShow_) RunGuarded(onShow_);
     // A form that closed itself while being shown never comes on screen.
     if (closeRequested_) return;
     ShowWindow(hwnd_.get(), SW_SHOWNORMAL);
@@ -281,7 +281,7 @@ LRESULT CALLBACK Form::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
     try {
         return form->WndProc(hwnd, msg, wp, lp);
     } catch (...) {
-        Application::ShowException();
+        ShowException(std::current_exception());
         return 0;
     }
 }
@@ -295,7 +295,7 @@ LRESULT Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 for (const auto& c : controls_) {
                     if (c->Handle() == reinterpret_cast<HWND>(lp)) {
                         auto* button = dynamic_cast<Button*>(c.get());
-                        if (button && button->onClick) RunHandler(button->onClick);
+                        if (button && button->onClick) RunGuarded(button->onClick);
                         return 0;
                     }
                 }

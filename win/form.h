@@ -17,6 +17,7 @@
 
 #include "win/app.h"
 #include "win/controls.h"
+#include "win/error_box.h"
 #include "win/handle.h"
 #include "win/layout.h"
 
@@ -108,7 +109,7 @@ void Form::Build(F& self, const FormDef<F>& def) {
     if (def.onShow) onShow_ = [&self, h = def.onShow] { (self.*h)(); };
     // The create handler runs inside construction; what it throws is shown
     // and construction completes.
-    if (def.onCreate) RunHandler([&self, h = def.onCreate] { (self.*h)(); });
+    if (def.onCreate) RunGuarded([&self, h = def.onCreate] { (self.*h)(); });
 }
 
 // The primary screen in pixels.

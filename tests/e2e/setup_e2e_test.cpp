@@ -1,13 +1,17 @@
 // SETUP.EXE end to end, driven from outside like a user: windows, texts,
 // clicks, the files and the registry afterwards, and the exit code.
 //
-// Environment (set by CTest): SETUP_EXE, the program under test;
-// SETUP_PAYLOAD, the executable it carries (what TORVELIN.EXE must become).
+//   setup_e2e_test SETUP_EXE CARRIED_EXE
+//
+// CARRIED_EXE is the executable SETUP.EXE carries: what TORVELIN.EXE must
+// become. Both are host paths as CTest gives them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "payload/decoder.h"
+#include "payload/memory_stream.h"
 #include "tests/e2e/driver.h"
+#include "tests/windows/support/files.h"
+#include "win/unicode.h"
 
 namespace e2e {
 namespace {
@@ -16,13 +20,7 @@ const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター
 const std::wstring kDialogCaption = L"インストール先不明";
 const std::vector<unsigned char> kOldGame = {'o', 'l', 'd', ' ', 'g', 'a', 'm', 'e'};
 
-std::wstring EnvPath(const char* name) {
-    const char* v = std::getenv(name);
-    if (!v) throw std::runtime_error(std::string(name) + " is not set");
-    std::wstring out;
-    for (const char* p = v; *p; ++p) out += static_cast<wchar_t>(*p);  // the build paths are ASCII
-    return out;
-}
+std::wstring g_setup, g_carried;
 
 struct UpdateWindow {
     HWND hwnd = nullptr, image = nullptr, start = nullptr, exit = nullptr, change = nullptr;
@@ -103,14 +101,19 @@ protected:
         DeleteFileW((game.Path() + L"MG_DATA.MBL").c_str());
     }
 
-    static std::wstring Exe() { return EnvPath("SETUP_EXE"); }
-    static std::vector<unsigned char> Payload() { return ReadFileBytes(EnvPath("SETUP_PAYLOAD")); }
+    static std::wstring Exe() { return g_setup; }
+    static std::vector<unsigned char> Payload() { return g_carried.empty() ? CarriedGame() : ReadFileBytes(g_carried); }
 
-    // Starts the program and waits for its update window.
-    UpdateWindow StartWithRecord(Process& p) {
-        UpdateWindow w(p.Id());
-        EXPECT_TRUE(w.hwnd) << "no update window";
-        return w;
+    // What SETUP.EXE carries, decoded from its own resource: for a build that
+    // was given a ready container.
+    static std::vector<unsigned char> CarriedGame() {
+        const win::UniqueModule setup(LoadLibraryExW(g_setup.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        HRSRC info = FindResourceW(setup.get(), L"EXE", MAKEINTRESOURCEW(10));
+        if (!info) return {};
+        payload::MemorySource source(LockResource(LoadResource(setup.get(), info)), SizeofResource(setup.get(), info));
+        payload::VectorSink decoded;
+        payload::DecodePayload(source, decoded);
+        return decoded.bytes;
     }
 
     ScratchDir game;
@@ -421,3 +424,14 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
 
 }  // namespace
 }  // namespace e2e
+
+int wmain(int argc, wchar_t** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: setup_e2e_test SETUP_EXE CARRIED_EXE\n");
+        return 2;
+    }
+    e2e::g_setup = testsupport::FromHostPath(win::Narrow(argv[1]));
+    if (std::wstring(argv[2]) != L"-") e2e::g_carried = testsupport::FromHostPath(win::Narrow(argv[2]));
+    return RUN_ALL_TESTS();
+}

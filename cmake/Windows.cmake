@@ -1,0 +1,17 @@
+# The Windows side of the build: SETUP.EXE, the demo game it carries by
+# default, and the tests that run under Wine. Host tools that run at build time
+# (paypack, payinfo, make_test_containers) are built natively from the same
+# sources in <build>/host-tools, so the Windows presets need nothing prebuilt.
+enable_language(RC)
+include(cmake/HostTools.cmake)
+
+add_subdirectory(win)
+add_subdirectory(install)
+add_subdirectory(tools/demo_game)
+add_subdirectory(shell)
+
+option(UPDATER_WINDOWS_TESTS "Build the tests that run under Wine" ON)
+if(UPDATER_WINDOWS_TESTS)
+  add_subdirectory(tests/windows)
+  add_subdirectory(tests/e2e)
+endif()

@@ -1,0 +1,75 @@
+#include "install/record.h"
+
+#include <vector>
+
+#include "win/unicode.h"
+
+namespace install {
+namespace {
+
+testing::RegistryFault g_fault = testing::RegistryFault::None;
+
+bool Faulty(testing::RegistryFault where) { return g_fault == where; }
+
+}  // namespace
+
+TRegIniFile::TRegIniFile(std::wstring_view keyPath) {
+    const std::wstring path(keyPath);
+    RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                    key_.put(), nullptr);
+}
+
+std::wstring TRegIniFile::ReadString(std::wstring_view section, std::wstring_view name, std::wstring_view def) const {
+    const std::wstring sectionZ(section), nameZ(name);
+    win::UniqueKey sub;
+    if (!key_ || RegOpenKeyExW(key_.get(), sectionZ.c_str(), 0, KEY_ALL_ACCESS, sub.put()) != ERROR_SUCCESS)
+        return std::wstring(def);
+
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(sub.get(), nameZ.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return std::wstring(def);
+    if (size == 0) return {};
+
+    std::vector<wchar_t> text(size / sizeof(wchar_t) + 1, L'\0');
+    DWORD got = size;
+    const LONG status = Faulty(testing::RegistryFault::FetchData)
+                            ? ERROR_ACCESS_DENIED
+                            : RegQueryValueExW(sub.get(), nameZ.c_str(), nullptr, &type,
+                                               reinterpret_cast<BYTE*>(text.data()), &got);
+    if (status != ERROR_SUCCESS)
+        throw ERegistryException(base::FillPlaceholder("'%s' の取得に失敗しました", win::Narrow(name)));
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        throw ERegistryException(base::FillPlaceholder("'%s' のデータ型が不正です", win::Narrow(name)));
+    // Up to the first NUL, or the end of the data for a value stored without
+    // one; an odd last byte is no whole UTF-16 unit and is left out.
+    const std::size_t units = got / sizeof(wchar_t);
+    return std::wstring(text.data(), wcsnlen(text.data(), units));
+}
+
+void TRegIniFile::WriteString(std::wstring_view section, std::wstring_view name, std::wstring_view value) {
+    const std::wstring sectionZ(section), nameZ(name), valueZ(value);
+    win::UniqueKey sub;
+    if (!key_ || Faulty(testing::RegistryFault::CreateSection) ||
+        RegCreateKeyExW(key_.get(), sectionZ.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        sub.put(), nullptr) != ERROR_SUCCESS)
+        throw ERegistryException(base::FillPlaceholder("キー %s の作成に失敗しました", win::Narrow(section)));
+
+    const auto bytes = DWORD((valueZ.size() + 1) * sizeof(wchar_t));
+    if (Faulty(testing::RegistryFault::SetValue) ||
+        RegSetValueExW(sub.get(), nameZ.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(valueZ.c_str()), bytes) !=
+            ERROR_SUCCESS)
+        throw ERegistryException(base::FillPlaceholder("'%s' の設定に失敗しました", win::Narrow(name)));
+}
+
+std::wstring ReadGameDir() { return TRegIniFile(kRecordKeyPath).ReadString(kRecordSection, kRecordValue, L""); }
+
+void WriteGameDir(std::wstring_view folder) {
+    TRegIniFile(kRecordKeyPath).WriteString(kRecordSection, kRecordValue, folder);
+}
+
+namespace testing {
+ScopedRegistryFault::ScopedRegistryFault(RegistryFault fault) { g_fault = fault; }
+ScopedRegistryFault::~ScopedRegistryFault() { g_fault = RegistryFault::None; }
+}  // namespace testing
+
+}  // namespace install

@@ -1,0 +1,105 @@
+#include "payload/match_finder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "payload/format.h"
+
+namespace payload {
+namespace {
+
+constexpr unsigned kHashBits = 16;
+constexpr std::size_t kRing = 2 * kMaxDistance;  // a power of two above the reach
+constexpr std::size_t kRingMask = kRing - 1;
+
+inline unsigned Hash3(const std::uint8_t* p) {
+    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+    return (v * 2654435761u) >> (32 - kHashBits);
+}
+
+inline unsigned Pair(const std::uint8_t* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
+
+}  // namespace
+
+MatchFinder::MatchFinder(const std::uint8_t* data, std::size_t size, unsigned maxChain, unsigned niceLength)
+    : data_(data),
+      size_(size),
+      maxChain_(maxChain),
+      niceLength_(std::min<unsigned>(niceLength, kMaxTokenLength)),
+      head_(new std::int32_t[std::size_t(1) << kHashBits]),
+      prev_(new std::int32_t[kRing]),
+      lastPair_(new std::int32_t[1 << 16]) {
+    std::fill_n(head_.get(), std::size_t(1) << kHashBits, -1);
+    std::fill_n(prev_.get(), kRing, -1);
+    std::fill_n(lastPair_.get(), 1 << 16, -1);
+}
+
+void MatchFinder::Insert(std::size_t pos) {
+    if (pos + 1 < size_) lastPair_[Pair(data_ + pos)] = std::int32_t(pos);
+    if (pos + 2 < size_) {
+        std::int32_t& h = head_[Hash3(data_ + pos)];
+        prev_[pos & kRingMask] = h;
+        h = std::int32_t(pos);
+    }
+}
+
+void MatchFinder::SkipTo(std::size_t pos) {
+    for (; inserted_ < pos; ++inserted_) Insert(inserted_);
+}
+
+unsigned MatchFinder::MatchLength(std::size_t a, std::size_t b, unsigned limit) const {
+    // Eight bytes at a time; the first differing byte ends the match.
+    unsigned n = 0;
+    while (n + 8 <= limit) {
+        std::uint64_t x, y;
+        std::memcpy(&x, data_ + a + n, 8);
+        std::memcpy(&y, data_ + b + n, 8);
+        if (x != y) return n + unsigned(__builtin_ctzll(x ^ y) >> 3);
+        n += 8;
+    }
+    while (n < limit && data_[a + n] == data_[b + n]) ++n;
+    return n;
+}
+
+const std::vector<MatchCandidate>& MatchFinder::Find(std::size_t pos) {
+    SkipTo(pos);
+    found_.clear();
+    const std::size_t left = size_ - pos;
+    if (left < 2) {
+        SkipTo(pos + 1);
+        return found_;
+    }
+    const unsigned limit = unsigned(std::min<std::size_t>(left, kMaxTokenLength));
+    unsigned best = 1;
+
+    // The nearest earlier copy of this byte pair, if a short token reaches it.
+    if (const std::int32_t q = lastPair_[Pair(data_ + pos)]; q >= 0 && pos - std::size_t(q) <= kShortMaxDistance) {
+        best = MatchLength(std::size_t(q), pos, limit);
+        found_.push_back({unsigned(pos - std::size_t(q)), best});
+    }
+
+    // Past `stop` no candidate can do better (and data_[pos + best] must exist).
+    const unsigned stop = std::min(niceLength_, limit);
+    if (left >= 3 && best < stop) {
+        std::int32_t q = head_[Hash3(data_ + pos)];
+        for (unsigned chain = maxChain_; q >= 0 && chain > 0; --chain) {
+            const std::size_t candidate = std::size_t(q);
+            const std::size_t distance = pos - candidate;
+            if (distance > kMaxDistance) break;
+            // Only a candidate that also matches at `best` can beat it.
+            if (data_[candidate + best] == data_[pos + best]) {
+                const unsigned length = MatchLength(candidate, pos, limit);
+                if (length > best) {
+                    best = length;
+                    found_.push_back({unsigned(distance), length});
+                    if (length >= stop) break;
+                }
+            }
+            q = prev_[candidate & kRingMask];
+        }
+    }
+    SkipTo(pos + 1);
+    return found_;
+}
+
+}  // namespace payload

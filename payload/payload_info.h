@@ -1,0 +1,35 @@
+// What decoding a container must produce: its size and CRC-32. The build
+// computes it from the container it embeds and stores it as a second RCDATA
+// resource beside the container ("EXE" goes with "EXE_INFO"); the extraction
+// checks the decoded bytes against it before they replace the old file.
+//
+// Stored form, 12 bytes little-endian: size (64 bits), CRC-32 (32 bits).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "payload/stream.h"
+
+namespace payload {
+
+struct PayloadInfo {
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    bool operator==(const PayloadInfo&) const = default;
+};
+
+inline constexpr std::size_t kPayloadInfoSize = 12;
+inline constexpr char kPayloadInfoSuffix[] = "_INFO";  // resource name of the info = payload name + suffix
+
+std::array<std::uint8_t, kPayloadInfoSize> SerializePayloadInfo(const PayloadInfo& info);
+// nullopt unless `size` is exactly kPayloadInfoSize.
+std::optional<PayloadInfo> ParsePayloadInfo(const void* data, std::size_t size);
+
+// Decodes a whole container and returns what it produced; the decoder's
+// exceptions pass through.
+PayloadInfo DescribePayload(ByteSource& container);
+
+}  // namespace payload

@@ -1,0 +1,33 @@
+// A read-only source over an RCDATA resource of a loaded module: the bytes stay
+// in the module's image, so nothing needs releasing.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "payload/memory_stream.h"
+
+namespace payload {
+
+class ResourceSource final : public ByteSource {
+public:
+    // Throws EResNotFound (with the name) when the module holds no RCDATA
+    // resource of that name or it cannot be loaded.
+    ResourceSource(HMODULE module, std::wstring_view name);
+
+    void ReadBuffer(void* buffer, std::size_t count) override { bytes_.ReadBuffer(buffer, count); }
+    std::optional<std::uint64_t> Remaining() const override { return bytes_.Remaining(); }
+
+    const std::uint8_t* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    MemorySource bytes_;
+};
+
+}  // namespace payload

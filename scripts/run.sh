@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The README's first command: builds SETUP.EXE and runs it under Wine over a
+# demo game folder, so that the update window comes up.
+#
+#   scripts/run.sh [--payload EXE | --container FILE] [--no-record] [--seconds N]
+#
+#   --payload EXE     carry this game executable (packed by paypack at build
+#                     time); the environment variable SETUP_PAYLOAD does the same
+#   --container FILE  carry this ready payload container as it is
+#                     (SETUP_PAYLOAD_CONTAINER); neither: the demo game
+#   --no-record       remove the game folder record first, so that the program
+#                     starts as on a machine where the game's installation left
+#                     none (the install-folder dialog comes up)
+#   --seconds N       with no display of your own: how long to wait for the
+#                     program before stopping it (default 90)
+#
+# It builds the shipped i686 SETUP.EXE (build/windows/shell/SETUP.EXE). Where
+# this machine cannot execute 32-bit code it also builds the x86_64 build of
+# the same sources and runs that one under wine64 (see scripts/wine-env.sh).
+#
+# The demo game folder is C:\Games\Torvelin in the Wine prefix of that build
+# (build/<preset>/wineprefix/drive_c/Games/Torvelin): the marker file
+# MG_DATA.MBL and an old TORVELIN.EXE (the demo game, version 1.00), recorded
+# in HKEY_CURRENT_USER\Software\KAVO\TORVELIN, GameDir = C:\Games\Torvelin\.
+#
+# With a working $DISPLAY, SETUP.EXE opens there and the script waits until you
+# close it. Without one, it runs on a private Xvfb and drives the update
+# itself: a screenshot of the update window (screenshots/setup-window.png), the
+# start button pressed, a screenshot of the completion message
+# (screenshots/setup-done.png), the message confirmed; then it reports what
+# TORVELIN.EXE holds. It stops the program after --seconds at the latest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+payload=${SETUP_PAYLOAD:-}
+container=${SETUP_PAYLOAD_CONTAINER:-}
+record=1
+seconds=90
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --payload) payload=$(realpath "$2"); container=; shift ;;
+    --container) container=$(realpath "$2"); payload=; shift ;;
+    --no-record) record= ;;
+    --seconds) seconds=$2; shift ;;
+    -h|--help) sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+[ -z "$payload" ] || payload=$(realpath "$payload")
+[ -z "$container" ] || container=$(realpath "$container")
+
+bash scripts/install-deps.sh
+. scripts/wine-env.sh
+jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+
+build() {  # preset: SETUP.EXE with the chosen payload, and the old demo game
+  cmake --preset "$1" -DSETUP_PAYLOAD="$payload" -DSETUP_PAYLOAD_CONTAINER="$container" >/dev/null
+  cmake --build --preset "$1" -j "$jobs" --target setup demo_game demo_game_old
+}
+
+echo "--- building SETUP.EXE (i686, the one that ships)"
+build windows
+wine_pick_flavour
+if [ "$WINE_PRESET" != windows ]; then
+  echo "--- this machine cannot execute 32-bit code: building the x86_64 SETUP.EXE to run under wine64"
+  build "$WINE_PRESET"
+fi
+setup_exe="$WINE_BUILD/shell/SETUP.EXE"
+carried="${payload:-$WINE_BUILD/tools/demo_game/demo_game.exe}"
+
+own_display=
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  own_display=1
+fi
+trap wine_stop EXIT
+if [ -z "$own_display" ]; then
+  wine_start_xvfb
+  echo "--- no display of yours: running on a private Xvfb $DISPLAY"
+fi
+
+wine_run --init
+game="$WINE_PREFIX/drive_c/Games/Torvelin"
+mkdir -p "$game"
+printf 'demo marker\r\n' > "$game/MG_DATA.MBL"
+cp "$WINE_BUILD/tools/demo_game/demo_game_old.exe" "$game/TORVELIN.EXE"
+if [ -n "$record" ]; then
+  wine_run reg add 'HKCU\Software\KAVO\TORVELIN' /v GameDir /t REG_SZ /d 'C:\Games\Torvelin\' /f >/dev/null
+  echo "--- demo game folder C:\\Games\\Torvelin (old TORVELIN.EXE), recorded"
+else
+  wine_run reg delete 'HKCU\Software\KAVO\TORVELIN' /v GameDir /f >/dev/null 2>&1 || true
+  echo "--- demo game folder C:\\Games\\Torvelin (old TORVELIN.EXE), no record"
+fi
+
+report() {
+  if cmp -s "$game/TORVELIN.EXE" "$carried"; then
+    echo "TORVELIN.EXE now holds the carried game."
+  elif cmp -s "$game/TORVELIN.EXE" "$WINE_BUILD/tools/demo_game/demo_game_old.exe"; then
+    echo "TORVELIN.EXE is still the old demo game."
+  else
+    echo "TORVELIN.EXE holds $(stat -c %s "$game/TORVELIN.EXE") bytes."
+  fi
+}
+
+if [ -n "$own_display" ]; then
+  echo "--- SETUP.EXE on $DISPLAY; close it to end"
+  status=0
+  wine_run "$setup_exe" || status=$?
+  echo "SETUP.EXE ended with exit code $status."
+  report
+  exit 0
+fi
+
+mkdir -p screenshots
+deadline=$((SECONDS + seconds))
+wine_run "$setup_exe" &
+setup_pid=$!
+title='トルヴェリン・アップデーター'
+window=
+while [ $SECONDS -lt $deadline ]; do
+  window=$(xdotool search --name "$title" 2>/dev/null | head -1 || true)
+  [ -n "$window" ] || ! kill -0 "$setup_pid" 2>/dev/null || { sleep 0.5; continue; }
+  break
+done
+if [ -z "$window" ]; then
+  status=0
+  wait "$setup_pid" || status=$?
+  echo "SETUP.EXE showed no update window and ended with exit code $status"
+  [ -n "$record" ] || echo "(without a record it asks for the game folder; once no folder is recorded it ends silently)"
+  exit 0
+fi
+sleep 2  # let it paint
+import -window root screenshots/setup-window.png
+echo "--- the update window: screenshots/setup-window.png"
+xdotool key space  # the start button has the focus
+while [ $SECONDS -lt $deadline ]; do
+  [ -z "$(xdotool search --name '^情報$' 2>/dev/null | head -1)" ] || break
+  kill -0 "$setup_pid" 2>/dev/null || break
+  sleep 0.5
+done
+sleep 1
+import -window root screenshots/setup-done.png
+echo "--- after the start button: screenshots/setup-done.png"
+xdotool key Return
+while [ $SECONDS -lt $deadline ]; do
+  kill -0 "$setup_pid" 2>/dev/null || break
+  sleep 0.5
+done
+if kill -0 "$setup_pid" 2>/dev/null; then
+  echo "SETUP.EXE still runs after $seconds seconds: stopping it (see the screenshots)"
+else
+  status=0
+  wait "$setup_pid" || status=$?
+  echo "SETUP.EXE ended with exit code $status."
+fi
+report

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The `windows` stage of scripts/test.sh. On a fresh Debian 12 machine, as root,
+# with no display:
+#   1. builds the product, the i686 SETUP.EXE (preset `windows`), and checks its
+#      import table (always: that needs no Wine);
+#   2. picks the flavour this machine can run (scripts/wine-env.sh): the i686
+#      build under wine32, or, where 32-bit code cannot run, the same sources
+#      built for x86_64 (preset `windows-x64`) under wine64;
+#   3. starts its own Xvfb on a free display, makes the flavour's Wine prefix
+#      (build/<preset>/wineprefix, Japanese locale: code page 932) once, and
+#      maps a tiny tmpfs as drive T: for the full-disk case (root only; skipped
+#      with a reason otherwise);
+#   4. runs every test of the flavour through CTest (each Windows test program
+#      starts through scripts/wine-run).
+# Everything it started (Xvfb, Wine server, the tmpfs) is stopped at the end,
+# also when a step fails.
+#
+# What the tests need of the prefix: C: (scratch folders under the user's Temp),
+# Z: (CTest passes the test programs' host paths, which Wine maps through Z:),
+# HKEY_CURRENT_USER (scratch keys; the game folder record is saved and put
+# back), and T: when the full-disk case runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/wine-env.sh
+
+jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+
+echo "--- the product: i686 SETUP.EXE"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -L nowine
+
+wine_pick_flavour
+echo "--- Windows tests: preset $WINE_PRESET under ${WINE_ARCH/win/wine}"
+if [ "$WINE_PRESET" != windows ]; then
+  echo "(this host cannot execute 32-bit code: the tests run the x86_64 build of the same sources)"
+  cmake --preset "$WINE_PRESET" >/dev/null
+  cmake --build --preset "$WINE_PRESET" -j "$jobs"
+fi
+
+full_disk="$WINE_BUILD/full-disk"
+drive_t="$WINE_PREFIX/dosdevices/t:"
+cleanup() {
+  wine_stop
+  rm -f "$drive_t"
+  if mountpoint -q "$full_disk" 2>/dev/null; then umount "$full_disk" || true; fi
+}
+trap cleanup EXIT
+
+wine_start_xvfb
+echo "X display $DISPLAY"
+wine_run --init
+# No persistent Wine server: Wine's own background processes would inherit the
+# output pipe of the first test and CTest would wait for it until its timeout.
+# The server ends with each test program's last process instead.
+
+unset UPDATER_TEST_FULL_DISK
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -p "$full_disk"
+  mountpoint -q "$full_disk" || mount -t tmpfs -o size=512k tmpfs "$full_disk" 2>/dev/null || true
+  if mountpoint -q "$full_disk"; then
+    ln -sfn "$full_disk" "$drive_t"
+    export UPDATER_TEST_FULL_DISK='T:'
+  else
+    echo "full-disk case skipped: cannot mount a tmpfs here"
+  fi
+else
+  echo "full-disk case skipped: mounting a tmpfs needs root"
+fi
+
+ctest --preset "$WINE_PRESET"

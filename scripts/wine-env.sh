@@ -1,0 +1,69 @@
+# Shared by scripts/windows-tests.sh and scripts/run.sh (sourced, not run):
+# which Wine flavour this machine can run, a private X server, and cleanup.
+#
+# The shipped SETUP.EXE is the i686 build (preset `windows`). Where the host
+# can execute 32-bit code, Windows programs run under wine32 in a 32-bit
+# prefix. Where it cannot (a kernel without IA-32 emulation: "Exec format
+# error"), the same sources are built for x86_64 (preset `windows-x64`) and run
+# under wine64 in a 64-bit prefix. Each build folder holds its own prefix
+# (<build>/wineprefix), made once and reused.
+
+# Sets WINE_PRESET, WINE_ARCH, WINE_BUILD, WINE_PREFIX.
+wine_pick_flavour() {
+  if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    WINE_PRESET=windows WINE_ARCH=win32
+  else
+    WINE_PRESET=windows-x64 WINE_ARCH=win64
+  fi
+  WINE_BUILD="$PWD/build/$WINE_PRESET"
+  WINE_PREFIX="$WINE_BUILD/wineprefix"
+}
+
+# Runs a Windows program (or --init) in the flavour's prefix.
+wine_run() {
+  scripts/wine-run --prefix="$WINE_PREFIX" --arch="$WINE_ARCH" "$@"
+}
+
+wine_server() {
+  WINEPREFIX="$WINE_PREFIX" scripts/wine-server "$@"
+}
+
+# Starts Xvfb on the first free display from WINE_DISPLAY_FROM (default 40) and
+# exports DISPLAY. Sets WINE_XVFB_PID.
+wine_start_xvfb() {
+  local n=${WINE_DISPLAY_FROM:-40}
+  while [ "$n" -lt 100 ]; do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+      WINE_XVFB_PID=$!
+      local tries=0
+      while [ $tries -lt 100 ] && kill -0 "$WINE_XVFB_PID" 2>/dev/null; do
+        if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+          export DISPLAY=":$n"
+          return 0
+        fi
+        sleep 0.1
+        tries=$((tries + 1))
+      done
+      kill "$WINE_XVFB_PID" 2>/dev/null || true
+      wait "$WINE_XVFB_PID" 2>/dev/null || true
+      WINE_XVFB_PID=
+    fi
+    n=$((n + 1))
+  done
+  echo "wine-env: no free X display between ${WINE_DISPLAY_FROM:-40} and 99" >&2
+  return 1
+}
+
+# Ends every Wine process of the prefix and the Xvfb started here. Safe to call
+# twice and from a trap.
+wine_stop() {
+  if [ -n "${WINE_PREFIX:-}" ] && [ -d "$WINE_PREFIX" ]; then
+    wine_server -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "${WINE_XVFB_PID:-}" ]; then
+    kill "$WINE_XVFB_PID" 2>/dev/null || true
+    wait "$WINE_XVFB_PID" 2>/dev/null || true
+    WINE_XVFB_PID=
+  fi
+}

@@ -1,0 +1,74 @@
+// Brings SETUP.EXE into each state worth a picture and hands over to
+// scripts/screenshots.sh for the shot: it writes <dir>\ready-<name>, and the
+// script, once it has taken the picture, writes <dir>\shot-<name>.
+//   screenshot_poser <setup.exe> <handshake dir>
+#include <cstdio>
+#include <string>
+
+#include "tests/e2e/driver.h"
+
+using namespace e2e;
+
+namespace {
+
+std::wstring gDir;
+
+bool Pose(const wchar_t* name) {
+    const std::wstring ready = gDir + L"\\ready-" + name, shot = gDir + L"\\shot-" + name;
+    WriteFileBytes(ready, {});
+    const bool taken = WaitUntil([&] { return GetFileAttributesW(shot.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60s);
+    if (!taken) fwprintf(stderr, L"no shot of %ls\n", name);
+    return taken;
+}
+
+void Dismiss(DWORD pid) {
+    const MessageBoxView box = WaitForMessageBox(pid, 5s);
+    if (box.hwnd) Click(GetDlgItem(box.hwnd, IDOK));
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        fwprintf(stderr, L"usage: screenshot_poser <setup.exe> <handshake dir>\n");
+        return 2;
+    }
+    const std::wstring exe = argv[1];
+    gDir = argv[2];
+    ScratchDir game;
+    WriteFileBytes(game.Path() + L"TORVELIN.EXE", {'o', 'l', 'd'});
+    int failures = 0;
+
+    {  // No record: the install-folder dialog comes alone.
+        DeleteRecord();
+        Process p(exe);
+        HWND dialog = WaitForWindow(p.Id(), L"インストール先不明");
+        failures += !(dialog && Pose(L"install-folder-dialog"));
+        if (dialog) Click(ChildWithText(dialog, L"終了"));
+        p.WaitForExit();
+    }
+    {  // The update window, then the completion message.
+        SetRecord(game.Path());
+        Process p(exe);
+        HWND window = WaitForWindow(p.Id(), L"トルヴェリン・アップデーター");
+        failures += !(window && Pose(L"update-window"));
+        if (window) Click(ChildWithText(window, L"アップデート開始"));
+        HWND info = WaitForWindow(p.Id(), L"情報");
+        failures += !(info && Pose(L"completion-message"));
+        if (info) Click(ChildWithText(info, L"OK"));
+        p.WaitForExit();
+    }
+    {  // A failed update: the error box over the window with its buttons disabled.
+        SetRecord(game.Path() + L"missing\\");
+        Process p(exe);
+        HWND window = WaitForWindow(p.Id(), L"トルヴェリン・アップデーター");
+        if (window) Click(ChildWithText(window, L"アップデート開始"));
+        const MessageBoxView box = WaitForMessageBox(p.Id());
+        failures += !(box.hwnd && Pose(L"error-box"));
+        Dismiss(p.Id());
+        if (window) CloseFromTitleBar(window);
+        p.WaitForExit();
+    }
+    DeleteRecord();
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,403 @@
+// paypack as a user runs it: the real binary, real files, real failures.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "payload/decoder.h"
+#include "payload/encoder.h"
+#include "payload/format.h"
+#include "payload/memory_stream.h"
+#include "tests/support/process.h"
+#include "tests/support/sample_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+void WriteFile(const fs::path& p, const Bytes& b) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+Bytes Concat2(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes Pack(const Bytes& input) { return payload::EncodePayload(input.data(), input.size()); }
+
+Bytes Unpack(const Bytes& container) {
+    payload::MemorySource source(container);
+    payload::VectorSink sink;
+    payload::DecodePayload(source, sink);
+    return sink.bytes;
+}
+
+std::set<std::string> Listing(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A failure says one line on stderr, prefixed with the program's name.
+void ExpectOneLineError(const ProcessResult& r, const std::string& part) {
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("paypack: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(r.err.empty() || r.err.back() != '\n') << r.err;
+    EXPECT_NE(r.err.find(part), std::string::npos) << "stderr: " << r.err << "\nwanted: " << part;
+}
+
+class PaypackCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/paypack-cli.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        work_ = root_ / "work";
+        io_ = root_ / "io";
+        fs::create_directories(work_);
+        fs::create_directories(io_);
+    }
+    void TearDown() override {
+        if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
+        fs::remove_all(root_);
+    }
+
+    ProcessCommand CommandFor(std::vector<std::string> args) {
+        ProcessCommand s;
+        s.program = PAYPACK_EXE;
+        s.args = std::move(args);
+        s.cwd = work_;
+        s.captureDir = io_;
+        return s;
+    }
+    ProcessResult Run(std::vector<std::string> args) { return Process(CommandFor(std::move(args))).Wait(); }
+    ProcessResult RunWithStdin(std::vector<std::string> args, const Bytes& input) {
+        WriteFile(io_ / "stdin", input);
+        ProcessCommand s = CommandFor(std::move(args));
+        s.stdinPath = (io_ / "stdin").string();
+        return Process(s).Wait();
+    }
+    fs::path In(const std::string& name) const { return work_ / name; }
+    Bytes Read(const std::string& name) const { return ReadFile(work_ / name); }
+
+    fs::path root_, work_, io_;
+    std::string mounted_;
+};
+
+// Pack with the default name, remove the original, unpack with the default
+// name: the same bytes, and nothing else left in the folder.
+TEST_F(PaypackCli, RoundTripsThroughFiles) {
+    struct Case {
+        const char* name;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"zeros", Zeros(3 * 1024 * 1024 + 5)},
+        {"text", TextBytes(200 * 1024, 1)},
+        {"random", RandomBytes(100 * 1024, 2)},
+    };
+    for (const Case& c : cases) {
+        for (const char* level : {"-1", "-9", "-c"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + level);
+            WriteFile(In("in.bin"), c.data);
+            const ProcessResult packed = Run({level, "in.bin"});
+            ASSERT_EQ(packed.exitCode, 0) << packed.err;
+            EXPECT_EQ(Listing(work_), (std::set<std::string>{"in.bin", "in.bin.yb"}));
+            // The container is what the decoder library reads back.
+            EXPECT_TRUE(Unpack(Read("in.bin.yb")) == c.data);
+            fs::remove(In("in.bin"));
+            const ProcessResult unpacked = Run({"-d", "in.bin.yb"});
+            ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+            EXPECT_TRUE(Read("in.bin") == c.data);
+            EXPECT_EQ(Listing(work_), (std::set<std::string>{"in.bin", "in.bin.yb"}));
+            fs::remove(In("in.bin"));
+            fs::remove(In("in.bin.yb"));
+        }
+    }
+}
+
+TEST_F(PaypackCli, RoundTripsRealExecutables) {
+    const auto files = RealExecutables(2, 3 * 1024 * 1024);
+    if (files.empty()) GTEST_SKIP() << "no Wine DLLs and no /usr/bin programs on this machine";
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.string());
+        const Bytes data = ReadFile(path);
+        WriteFile(In("prog"), data);
+        ASSERT_EQ(Run({"prog", "prog.yb"}).exitCode, 0);
+        ASSERT_EQ(Run({"-t", "prog.yb"}).exitCode, 0);
+        ASSERT_EQ(Run({"-d", "prog.yb", "back"}).exitCode, 0);
+        EXPECT_TRUE(Read("back") == data);
+        EXPECT_LT(Read("prog.yb").size(), data.size());
+        for (const char* f : {"prog", "prog.yb", "back"}) fs::remove(In(f));
+    }
+}
+
+TEST_F(PaypackCli, StandardInputAndOutput) {
+    const Bytes data = TextBytes(50 * 1024, 3);
+    const Bytes container = Pack(data);
+    // "-" in: the default OUT is standard output.
+    for (auto args : {std::vector<std::string>{"-"}, {"-c", "-", "-"}}) {
+        const ProcessResult r = RunWithStdin(args, data);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == container);
+    }
+    for (auto args : {std::vector<std::string>{"-d", "-"}, {"-d", "-", "-"}}) {
+        const ProcessResult r = RunWithStdin(args, container);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == data);
+    }
+    // Mixed: a file to standard output, standard input to a file.
+    WriteFile(In("in.bin"), data);
+    ProcessResult r = Run({"in.bin", "-"});
+    EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == container);
+    r = RunWithStdin({"-d", "-", "out.bin"}, container);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Read("out.bin") == data);
+    EXPECT_EQ(Listing(work_), (std::set<std::string>{"in.bin", "out.bin"}));
+}
+
+TEST_F(PaypackCli, ExistingOutputNeedsForce) {
+    const Bytes data = TextBytes(10000, 4);
+    WriteFile(In("in.bin"), data);
+    WriteFile(In("in.bin.yb"), {1, 2, 3});
+    ExpectOneLineError(Run({"in.bin"}), "in.bin.yb: already exists (use -f to overwrite)");
+    EXPECT_EQ(Read("in.bin.yb"), (Bytes{1, 2, 3}));
+    ASSERT_EQ(Run({"-f", "in.bin"}).exitCode, 0);
+    EXPECT_TRUE(Unpack(Read("in.bin.yb")) == data);
+
+    WriteFile(In("in.bin"), {9});
+    ExpectOneLineError(Run({"-d", "in.bin.yb"}), "in.bin: already exists");
+    EXPECT_EQ(Read("in.bin"), Bytes{9});
+    ASSERT_EQ(Run({"-d", "-f", "in.bin.yb"}).exitCode, 0);
+    EXPECT_TRUE(Read("in.bin") == data);
+    EXPECT_EQ(Listing(work_), (std::set<std::string>{"in.bin", "in.bin.yb"}));
+}
+
+TEST_F(PaypackCli, TestChecksDecodingAndSize) {
+    const Bytes data = TextBytes(30000, 5);
+    WriteFile(In("good.yb"), Pack(data));
+    ProcessResult r = Run({"-t", "good.yb"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "paypack: good.yb: OK, 30000 bytes\n");
+    EXPECT_EQ(Run({"-t", "-q", "good.yb"}).err, "");
+
+    // unpackedSize one short: the last token passes it and is decoded whole,
+    // so the output disagrees with the header.
+    Bytes surplus = Pack(data);
+    payload::StoreLE32(surplus.data() + 8, 29999);
+    WriteFile(In("surplus.yb"), surplus);
+    ExpectOneLineError(Run({"-t", "surplus.yb"}), "surplus.yb: decodes to 30000 bytes but its header says 29999");
+    // -d writes what SETUP.EXE would write, with a warning.
+    r = Run({"-d", "surplus.yb", "out"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("warning: surplus.yb: decoded 30000 bytes, header says 29999"), std::string::npos) << r.err;
+    EXPECT_TRUE(Read("out") == data);
+
+    Bytes negative = Pack(data);
+    payload::StoreLE32(negative.data() + 8, -1);
+    WriteFile(In("negative.yb"), negative);
+    ExpectOneLineError(Run({"-t", "negative.yb"}), "decodes to 0 bytes but its header says -1");
+}
+
+TEST_F(PaypackCli, ListShowsHeaderFieldsAndRatio) {
+    const Bytes container = Pack(TextBytes(20000, 6));
+    WriteFile(In("c.yb"), container);
+    ProcessResult r = Run({"-l", "c.yb"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string packed = std::to_string(container.size() - 16);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f%%", 100.0 * double(container.size()) / 20000);
+    for (const std::string& line : {std::string("bytes 0-3     59 42 83 03  (tag \"YB\")"), "packedSize    " + packed,
+                                    std::string("unpackedSize  20000"), std::string("bytes 12-15   0"),
+                                    "container     " + std::to_string(container.size()) + " bytes\n",
+                                    "ratio         " + std::string(ratio)}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out << "\nwanted: " << line;
+    }
+    Bytes cut(container.begin(), container.begin() + 100);
+    cut[0] = 'Q';
+    WriteFile(In("cut.yb"), cut);
+    r = Run({"-l", "cut.yb"});
+    EXPECT_NE(r.out.find("the file holds only 100: truncated"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tag is not \"YB\""), std::string::npos) << r.out;
+    // Header from standard input; its size is unknown and not reported.
+    r = RunWithStdin({"-l", "-"}, container);
+    EXPECT_NE(r.out.find("unpackedSize  20000"), std::string::npos) << r.out;
+}
+
+TEST_F(PaypackCli, HelpVersionQuietVerbose) {
+    for (const char* flag : {"-h", "--help"}) {
+        const ProcessResult r = Run({flag});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.out.find("usage:"), std::string::npos);
+        EXPECT_NE(r.out.find("OUT defaults to IN without its\n"), std::string::npos);
+    }
+    for (const char* flag : {"-V", "--version"}) {
+        const ProcessResult r = Run({flag});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "paypack 1.0.0\n");
+    }
+    WriteFile(In("in.bin"), TextBytes(5000, 7));
+    ProcessResult r = Run({"-q", "in.bin"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    r = Run({"-d", "-q", "in.bin.yb", "out"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    r = Run({"-v", "-1", "-f", "in.bin"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("in.bin -> in.bin.yb: 5000 -> "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("level 1"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("MB/s"), std::string::npos) << r.err;
+    r = Run({"in.bin", "plain.yb"});
+    EXPECT_EQ(r.err.rfind("paypack: in.bin -> plain.yb: 5000 -> ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("MB/s"), std::string::npos) << r.err;
+}
+
+// Every failure: exit 1, one line on stderr, and the folder as it was (no
+// OUT, no temporary file).
+TEST_F(PaypackCli, FailuresLeaveNothingBehind) {
+    const Bytes text = TextBytes(40000, 8);
+    WriteFile(In("in.bin"), text);
+    WriteFile(In("good.yb"), Pack(text));
+    Bytes corrupt = Pack(text);
+    corrupt[17] = 0xC0;  // first token: a long match before the first byte
+    corrupt[16] |= 0x80;
+    WriteFile(In("corrupt.yb"), corrupt);
+    // Decodes past the first flushes, then runs out of tokens.
+    Bytes late = Pack(Concat2(Zeros(3 * 1024 * 1024), text));
+    payload::StoreLE32(late.data() + 8, payload::LoadLE32(late.data() + 8) + 1);
+    WriteFile(In("late.yb"), late);
+    const Bytes good = Pack(text);
+    WriteFile(In("trunc.yb"), Bytes(good.begin(), good.end() - 1));
+    WriteFile(In("short.yb"), Bytes(good.begin(), good.begin() + 15));
+    fs::create_directory(In("dir"));
+    {   // 2 GiB and one byte, sparse: refused before it is read.
+        std::ofstream(In("huge.bin")).close();
+        fs::resize_file(In("huge.bin"), std::uintmax_t(INT32_MAX) + 1);
+    }
+    const auto before = Listing(work_);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"missing.bin"}, "missing.bin: No such file or directory"},
+        {{"-d", "missing.yb", "out"}, "missing.yb: No such file or directory"},
+        {{"dir"}, "dir: is a directory"},
+        {{"-x", "in.bin"}, "unknown option -x (see paypack -h)"},
+        {{"--bogus", "in.bin"}, "unknown option --bogus"},
+        {{}, "no input file"},
+        {{"-q"}, "no input file"},
+        {{"in.bin", "out", "more"}, "too many file names"},
+        {{"-t", "good.yb", "out"}, "too many file names"},
+        {{"-d", "in.bin"}, "in.bin: name does not end in .yb; give OUT"},
+        {{"-d", "-t", "good.yb"}, "-t cannot be combined"},
+        {{"-l", "-c", "good.yb"}, "-c cannot be combined"},
+        {{"-d", "corrupt.yb", "out"}, "corrupt.yb: 圧縮データが壊れています"},
+        {{"-t", "corrupt.yb"}, "corrupt.yb: 圧縮データが壊れています"},
+        {{"-d", "late.yb", "out"}, "late.yb: 圧縮データが壊れています"},
+        {{"-d", "trunc.yb", "out"}, "trunc.yb: ストリームからの読み込みエラー (the container is shorter"},
+        {{"-d", "short.yb", "out"}, "short.yb: ストリームからの読み込みエラー"},
+        {{"-l", "short.yb"}, "short.yb: ストリームからの読み込みエラー (shorter than the 16-byte header)"},
+        {{"in.bin", "good.yb"}, "good.yb: already exists"},
+        {{"in.bin", "nodir/out.yb"}, "nodir/out.yb: No such file or directory"},
+        {{"huge.bin"}, "huge.bin: 2147483648 bytes is too large to pack: a container holds at most 2147483647"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        ExpectOneLineError(Run(c.args), c.message);
+        EXPECT_EQ(Listing(work_), before);
+    }
+}
+
+// A full disk: a 64 KiB tmpfs (needs root to mount).
+TEST_F(PaypackCli, FullDiskLeavesNothingBehind) {
+    const fs::path full = root_ / "full";
+    fs::create_directory(full);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
+    }
+    mounted_ = full.string();
+    const Bytes random = RandomBytes(300 * 1024, 9);
+    WriteFile(In("random.bin"), random);
+    WriteFile(In("random.yb"), Pack(random));
+    for (auto args : {std::vector<std::string>{"random.bin", (full / "out.yb").string()},
+                      {"-d", "random.yb", (full / "out.bin").string()}}) {
+        ExpectOneLineError(Run(args), "ストリームへの書き込みエラー (No space left on device)");
+        EXPECT_TRUE(Listing(full).empty());
+    }
+}
+
+TEST_F(PaypackCli, FullStandardOutput) {
+    const Bytes text = TextBytes(20000, 10);
+    WriteFile(In("in.bin"), text);
+    WriteFile(In("in.yb"), Pack(text));
+    for (auto args : {std::vector<std::string>{"in.bin", "-"}, {"-d", "in.yb", "-"}, {"-l", "in.yb"}}) {
+        ProcessCommand s = CommandFor(args);
+        s.stdoutPath = "/dev/full";
+        const ProcessResult r = Process(s).Wait();
+        ExpectOneLineError(r, "(stdout): ");
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(PaypackCli, RefusesToWriteAContainerToATerminal) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    WriteFile(In("in.bin"), TextBytes(100, 11));
+    for (bool force : {false, true}) {
+        ProcessCommand s = CommandFor(force ? std::vector<std::string>{"-f", "in.bin", "-"} : std::vector<std::string>{"in.bin", "-"});
+        s.stdoutFd = slave;
+        const ProcessResult r = Process(s).Wait();
+        if (force) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+        } else {
+            ExpectOneLineError(r, "refusing to write a container to a terminal (use -f to force)");
+        }
+    }
+    // Unpacked bytes may go to a terminal.
+    WriteFile(In("in.yb"), Pack(TextBytes(100, 11)));
+    ProcessCommand s = CommandFor({"-d", "in.yb", "-"});
+    s.stdoutFd = slave;
+    EXPECT_EQ(Process(s).Wait().exitCode, 0);
+    ::close(master);
+    ::close(slave);
+}
+
+// Ctrl-C or a kill while the output is being made removes the temporary file.
+TEST_F(PaypackCli, SignalRemovesTemporaryFile) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ProcessCommand s = CommandFor({"-d", "-", "out.bin"});
+    s.stdinFd = pipeFds[0];
+    Process p(s);
+    ::close(pipeFds[0]);
+    // The decoder waits for the header; the temporary file exists by then.
+    bool sawTemp = false;
+    for (int i = 0; i < 1000 && !sawTemp; ++i) {
+        for (const auto& name : Listing(work_)) sawTemp |= name.rfind(".out.bin.", 0) == 0;
+        if (!sawTemp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(p.pid(), SIGTERM);
+    const ProcessResult r = p.Wait();
+    ::close(pipeFds[1]);
+    EXPECT_TRUE(sawTemp);
+    EXPECT_EQ(r.signal, SIGTERM);
+    EXPECT_TRUE(Listing(work_).empty());
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The error box: its text and caption rules in-process, and the box itself as
+// the user sees it, read from outside the program that shows it (the probe,
+// copied under the file names whose captions are checked).
+#include "win/error_box.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "base/exception.h"
+#include "payload/decoder.h"
+#include "tests/windows/support/files.h"
+#include "tests/windows/support/process.h"
+#include "win/unicode.h"
+
+namespace {
+
+using namespace testsupport;
+
+std::wstring g_probe;  // the probe program, from the command line
+
+TEST(ErrorBox, TitleIsTheFileNameUpToItsFirstDotLowerCasedAfterTheFirstCharacter) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* title;
+    } cases[] = {
+        {L"C:\\Games\\SETUP.EXE", L"Setup"},
+        {L"setup.exe", L"setup"},
+        {L"D:\\dl\\Patch.Tool.V2.EXE", L"Patch"},
+        {L"C:\\dir.with.dots\\UPDATE", L"Update"},
+        {L"E:\\ＡＢＣ.exe", L"Ａｂｃ"},
+        {L"C:\\ダウンロード\\アップデート.exe", L"アップデート"},
+        {L"Z:/unix/style/INSTALL.EXE", L"Install"},
+        {L"C:\\x\\.hidden", L""},
+        {L"X", L"X"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(win::ApplicationTitleFromPath(c.path), c.title) << win::Narrow(c.path);
+}
+
+TEST(ErrorBox, TextGetsAFullStopWhenItsLastCharacterSortsAfterOne) {
+    const struct {
+        const char* message;
+        const wchar_t* text;
+    } cases[] = {
+        {"圧縮データが壊れています", L"圧縮データが壊れています."},
+        {"終わり。", L"終わり。."},
+        {"Disk full", L"Disk full."},
+        {"Disk full.", L"Disk full."},
+        {"version 2", L"version 2."},  // '2' sorts after '.'
+        {"path/", L"path/."},          // so does '/'
+        {"really!", L"really!"},       // '!' does not
+        {"a-", L"a-"},
+        {"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(win::ErrorBoxText(c.message), c.text) << c.message;
+}
+
+TEST(ErrorBox, MessagesForEachKindOfException) {
+    const auto message = [](auto&& raise) {
+        try {
+            raise();
+        } catch (...) {
+            return win::ExceptionMessage(std::current_exception());
+        }
+        return std::string("(nothing thrown)");
+    };
+    EXPECT_EQ(message([] { throw base::Exception("ファイル C:\\x を作成できません"); }),
+              "ファイル C:\\x を作成できません");
+    EXPECT_EQ(message([] { throw payload::ECorruptData(); }), "圧縮データが壊れています");
+    EXPECT_EQ(message([] { throw std::bad_alloc(); }), "メモリが不足しています");
+    EXPECT_EQ(message([] { throw std::runtime_error("boom"); }), "予期しないエラーが発生しました (boom)");
+    EXPECT_EQ(message([] { throw 42; }), "予期しないエラーが発生しました");
+}
+
+struct BoxCase {
+    const wchar_t* fileName;  // the probe is copied under this name
+    std::wstring args;
+    const wchar_t* caption;
+    const wchar_t* text;
+    bool fromHandler;  // false: during start-up, before any window
+};
+
+void ShowAndRead(const BoxCase& c) {
+    ScratchFolder dir;
+    const std::wstring exe = dir / c.fileName;
+    ASSERT_TRUE(CopyFileW(g_probe.c_str(), exe.c_str(), FALSE));
+    ChildProcess probe(exe, c.args);
+
+    HWND box = WaitForWindow(probe.Id(), L"#32770", c.caption);
+    ASSERT_TRUE(box) << "no box captioned " << win::Narrow(c.caption);
+    const MessageBoxView view = ReadMessageBox(box);
+    EXPECT_EQ(view.text, c.text);
+    EXPECT_EQ(view.buttons, std::vector<std::wstring>{L"OK"});
+    EXPECT_EQ(WaitForIconHue(box), IconHue::Red) << "the stop icon";
+    if (c.fromHandler) {
+        HWND main = FindProcessWindow(probe.Id(), L"ProbeWindow", L"Probe main");
+        HWND other = FindProcessWindow(probe.Id(), L"ProbeWindow", L"Probe other");
+        ASSERT_TRUE(main && other);
+        EXPECT_EQ(view.owner, main) << "owned by the active window";
+        EXPECT_FALSE(IsWindowEnabled(main));
+        EXPECT_FALSE(IsWindowEnabled(other)) << "every window of the program is disabled while the box shows";
+    } else {
+        EXPECT_EQ(view.owner, nullptr);
+    }
+
+    ClickButton(box, IDOK);
+    ASSERT_TRUE(probe.WaitForExit(kPatience));
+    EXPECT_EQ(probe.ExitCode(), 0u) << "10+: the box did not come from RunGuarded, or windows stayed disabled";
+}
+
+TEST(ErrorBox, ShownOverTheProgramWithItsCaptionTextAndIcon) {
+    const BoxCase cases[] = {
+        {L"SETUP.EXE", L"handler corrupt", L"Setup", L"圧縮データが壊れています.", true},
+        {L"Patch.Tool.EXE", L"handler oom", L"Patch", L"メモリが不足しています.", true},
+        {L"アップデート.exe", L"handler message \"Disk full.\"", L"アップデート", L"Disk full.", true},
+        {L"SETUP.EXE", L"startup message \"ファイル C:\\x\\TORVELIN.EXE を作成できません\"", L"Setup",
+         L"ファイル C:\\x\\TORVELIN.EXE を作成できません.", false},
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(win::Narrow(c.fileName) + " " + win::Narrow(c.args));
+        ShowAndRead(c);
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: error_box_test PROBE_EXE\n");
+        return 2;
+    }
+    g_probe = FromHostPath(win::Narrow(argv[1]));
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,298 @@
+// ExtractResource on real files under Wine: every case checks the exception's
+// type and exact message, the target's bytes afterwards, and that the folder
+// holds nothing else (no temporary file left behind).
+#include "payload/extract_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "payload/decoder.h"
+#include "payload/extract.h"
+#include "payload/memory_stream.h"
+#include "payload/resource_stream_win.h"
+#include "tests/windows/support/files.h"
+#include "tests/windows/support/process.h"
+#include "win/unicode.h"
+
+namespace {
+
+using namespace testsupport;
+
+enum class Kind { None, ResNotFound, FCreateError, ReadError, WriteError, CorruptData, Other };
+
+struct Outcome {
+    Kind kind = Kind::None;
+    std::string message;
+};
+
+Outcome Extract(const std::wstring& resource, const std::wstring& target) {
+    try {
+        payload::ExtractResource(resource, target);
+        return {};
+    } catch (const payload::EResNotFound& e) {
+        return {Kind::ResNotFound, e.message()};
+    } catch (const payload::EFCreateError& e) {
+        return {Kind::FCreateError, e.message()};
+    } catch (const payload::EReadError& e) {
+        return {Kind::ReadError, e.message()};
+    } catch (const payload::EWriteError& e) {
+        return {Kind::WriteError, e.message()};
+    } catch (const payload::ECorruptData& e) {
+        return {Kind::CorruptData, e.message()};
+    } catch (const std::exception& e) {
+        return {Kind::Other, e.what()};
+    }
+}
+
+Bytes Decoded(const wchar_t* resource) {
+    payload::ResourceSource source(GetModuleHandleW(nullptr), resource);
+    payload::VectorSink sink;
+    payload::DecodePayload(source, sink);
+    return sink.bytes;
+}
+
+std::string FCreate(const std::wstring& target) { return "ファイル " + win::Narrow(target) + " を作成できません"; }
+const std::string kReadError = "ストリームからの読み込みエラー";
+const std::string kWriteError = "ストリームへの書き込みエラー";
+const std::string kCorrupt = "圧縮データが壊れています";
+
+// What a case starts from, in a fresh scratch folder `dir`.
+struct Start {
+    std::wstring target;              // the path passed, exactly
+    std::wstring folder;              // where the target would be; its listing is compared
+    std::optional<Bytes> old;         // the target's bytes before, if it exists (empty for a folder)
+};
+
+struct Case {
+    const char* what;
+    const wchar_t* resource;
+    std::function<Start(const ScratchFolder&)> prepare;
+    Kind kind;
+    // Expected message; empty for success. "@target" stands for FCreate(target).
+    std::string message;
+};
+
+Start OldTarget(const ScratchFolder& dir, std::size_t size) {
+    const Bytes old = OldContent(size);
+    WriteFileBytes(dir / L"TORVELIN.EXE", old);
+    return {dir / L"TORVELIN.EXE", dir.Path(), old};
+}
+
+const char* const kTargetMessage = "@target";
+
+std::string MessageFor(const Case& c, const Start& s) {
+    return c.message == kTargetMessage ? FCreate(s.target) : c.message;
+}
+
+// Runs one case and checks everything about the result.
+void Check(const Case& c, const Start& s) {
+    const std::set<std::wstring> before = ListFolder(s.folder);
+    const Outcome got = Extract(c.resource, s.target);
+    EXPECT_EQ(int(got.kind), int(c.kind)) << got.message;
+    EXPECT_EQ(got.message, MessageFor(c, s));
+
+    std::set<std::wstring> expected = before;
+    expected.erase(L"TORVELIN.EXE.setup-tmp");  // a leftover, if the case made one
+    if (c.kind == Kind::None) {
+        expected.insert(s.target.substr(s.target.find_last_of(L'\\') + 1));
+        EXPECT_EQ(ReadFileBytes(s.target), Decoded(c.resource));
+    } else if (!s.old) {
+        EXPECT_FALSE(Exists(s.target));
+    } else if (!(GetFileAttributesW(s.target.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) {
+        EXPECT_EQ(ReadFileBytes(s.target), *s.old);
+    }
+    EXPECT_EQ(ListFolder(s.folder), expected);
+}
+
+TEST(ExtractResource, Matrix) {
+    const Case cases[] = {
+        {"target missing: created", L"GOOD",
+         [](const ScratchFolder& d) { return Start{d / L"TORVELIN.EXE", d.Path(), std::nullopt}; }, Kind::None, ""},
+        {"target longer than the output: ends at the output's size", L"GOOD",
+         [](const ScratchFolder& d) { return OldTarget(d, 2 * 1024 * 1024 + 7); }, Kind::None, ""},
+        {"target shorter than the output", L"GOOD", [](const ScratchFolder& d) { return OldTarget(d, 10); },
+         Kind::None, ""},
+        {"several blocks written", L"LARGE", [](const ScratchFolder& d) { return OldTarget(d, 1000); }, Kind::None,
+         ""},
+        {"drive-root style doubled separator", L"GOOD",
+         [](const ScratchFolder& d) {
+             Start s = OldTarget(d, 100);
+             s.target = d.Path() + L"\\\\TORVELIN.EXE";
+             return s;
+         },
+         Kind::None, ""},
+        {"Japanese folder name", L"GOOD",
+         [](const ScratchFolder& d) {
+             CreateDirectoryW((d / L"蒼環トルヴェリン").c_str(), nullptr);
+             return Start{d / L"蒼環トルヴェリン\\TORVELIN.EXE", d / L"蒼環トルヴェリン", std::nullopt};
+         },
+         Kind::None, ""},
+        {"leftover of a killed run is removed", L"GOOD",
+         [](const ScratchFolder& d) {
+             WriteFileBytes(d / L"TORVELIN.EXE.setup-tmp", Bytes(5000, 0xEE));
+             return OldTarget(d, 300);
+         },
+         Kind::None, ""},
+        {"folder missing", L"GOOD",
+         [](const ScratchFolder& d) { return Start{d / L"存在しない\\TORVELIN.EXE", d.Path(), std::nullopt}; },
+         Kind::FCreateError, kTargetMessage},
+        {"read-only target", L"GOOD",
+         [](const ScratchFolder& d) {
+             Start s = OldTarget(d, 4096);
+             SetFileAttributesW(s.target.c_str(), FILE_ATTRIBUTE_READONLY);
+             return s;
+         },
+         Kind::FCreateError, kTargetMessage},
+        {"target is a folder", L"GOOD",
+         [](const ScratchFolder& d) {
+             CreateDirectoryW((d / L"TORVELIN.EXE").c_str(), nullptr);
+             return Start{d / L"TORVELIN.EXE", d.Path(), Bytes{}};
+         },
+         Kind::FCreateError, kTargetMessage},
+        {"short container", L"SHORT", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::ReadError,
+         kReadError},
+        {"corrupt container", L"CORRUPT", [](const ScratchFolder& d) { return OldTarget(d, 4096); },
+         Kind::CorruptData, kCorrupt},
+        {"checksum mismatch", L"BADCRC", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::CorruptData,
+         kCorrupt},
+        {"size mismatch", L"BADSIZE", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::CorruptData,
+         kCorrupt},
+        {"garbled info record", L"GARBLED", [](const ScratchFolder& d) { return OldTarget(d, 4096); },
+         Kind::CorruptData, kCorrupt},
+        {"corrupt container removes a leftover too", L"CORRUPT",
+         [](const ScratchFolder& d) {
+             WriteFileBytes(d / L"TORVELIN.EXE.setup-tmp", Bytes(5000, 0xEE));
+             return OldTarget(d, 300);
+         },
+         Kind::CorruptData, kCorrupt},
+        {"resource missing", L"NOSUCH", [](const ScratchFolder& d) { return OldTarget(d, 4096); },
+         Kind::ResNotFound, "NOSUCH リソースが見つかりません"},
+        {"info record missing", L"NOINFO", [](const ScratchFolder& d) { return OldTarget(d, 4096); },
+         Kind::ResNotFound, "NOINFO_INFO リソースが見つかりません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder dir;
+        Check(c, c.prepare(dir));
+    }
+}
+
+TEST(ExtractResource, TargetHeldOpenWithNoSharingIsLeftAlone) {
+    ScratchFolder dir;
+    const Start s = OldTarget(dir, 4096);
+    win::UniqueFile held(
+        CreateFileW(s.target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    const Outcome got = Extract(L"GOOD", s.target);
+    EXPECT_EQ(int(got.kind), int(Kind::FCreateError));
+    EXPECT_EQ(got.message, FCreate(s.target));
+    held.reset();
+    EXPECT_EQ(ReadFileBytes(s.target), *s.old);
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
+}
+
+// The game running from the target: Windows (and Wine) refuse to open a
+// running executable for writing.
+TEST(ExtractResource, RunningGameIsLeftAlone) {
+    ScratchFolder dir;
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    ASSERT_TRUE(CopyFileW(self, (dir / L"TORVELIN.EXE").c_str(), FALSE));
+    const Bytes old = ReadFileBytes(dir / L"TORVELIN.EXE");
+    ChildProcess game(dir / L"TORVELIN.EXE", L"--wait");
+    ASSERT_FALSE(game.WaitForExit(500)) << "the stand-in game must keep running";
+
+    const Outcome got = Extract(L"GOOD", dir / L"TORVELIN.EXE");
+    EXPECT_EQ(int(got.kind), int(Kind::FCreateError));
+    EXPECT_EQ(got.message, FCreate(dir / L"TORVELIN.EXE"));
+    game.Kill();
+    EXPECT_EQ(ReadFileBytes(dir / L"TORVELIN.EXE"), old);
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
+}
+
+// A tiny drive that fills up while the new file is written (a tmpfs mapped as a
+// Wine drive by scripts/windows-tests.sh, which needs root to mount it).
+TEST(ExtractResource, FullDiskLeavesTheOldFile) {
+    const char* drive = std::getenv("UPDATER_TEST_FULL_DISK");
+    if (!drive || !*drive)
+        GTEST_SKIP() << "no small drive to fill: UPDATER_TEST_FULL_DISK is not set (scripts/windows-tests.sh sets "
+                        "it when it runs as root and can mount a tmpfs)";
+    const std::wstring folder = win::Widen(drive) + L"\\full-disk-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
+    const std::wstring target = folder + L"\\TORVELIN.EXE";
+    const Bytes old = OldContent(64 * 1024);
+    WriteFileBytes(target, old);
+
+    const Outcome got = Extract(L"LARGE", target);
+    EXPECT_EQ(int(got.kind), int(Kind::WriteError)) << got.message;
+    EXPECT_EQ(got.message, kWriteError);
+    EXPECT_EQ(ReadFileBytes(target), old);
+    EXPECT_EQ(ListFolder(folder), std::set<std::wstring>{L"TORVELIN.EXE"});
+    RemoveTree(folder);
+}
+
+// A run killed while the new file is being written: a helper process (this
+// program, see main) stops after the first block has reached the temporary
+// file and waits there to be killed. The old file must be intact, and the
+// next extraction must clear the leftover.
+TEST(ExtractResource, KilledWhileWritingLeavesTheOldFileAndTheNextRunCleansUp) {
+    ScratchFolder dir;
+    const Start s = OldTarget(dir, 150 * 1024);
+    const std::wstring eventName = L"UpdaterExtractTest-" + std::to_wstring(GetCurrentProcessId());
+    win::UniqueKernelHandle reached(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    ASSERT_TRUE(reached);
+
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    ChildProcess helper(self, L"--extract-and-wait \"" + s.target + L"\" " + eventName);
+    const HANDLE waits[] = {reached.get(), helper.Handle()};
+    ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, kPatience), WAIT_OBJECT_0)
+        << "the helper ended or never reached its first block";
+    helper.Kill();
+
+    EXPECT_EQ(ReadFileBytes(s.target), *s.old);
+    const std::wstring leftover = payload::TemporaryPathFor(s.target);
+    ASSERT_TRUE(Exists(leftover)) << "the kill came after the first block: its file is still there";
+    EXPECT_GE(ReadFileBytes(leftover).size(), 1024u * 1024u);
+
+    const Outcome next = Extract(L"GOOD", s.target);
+    EXPECT_EQ(int(next.kind), int(Kind::None)) << next.message;
+    EXPECT_EQ(ReadFileBytes(s.target), Decoded(L"GOOD"));
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
+}
+
+HANDLE g_reached = nullptr;
+
+void SignalAndWait(std::uint64_t) {
+    SetEvent(g_reached);
+    Sleep(INFINITE);
+}
+
+}  // namespace
+
+// Helper modes, for the tests that need a second process:
+//   --wait                              stay alive until killed (a running game)
+//   --extract-and-wait TARGET EVENT     extract LARGE into TARGET, signal EVENT
+//                                       after the first block, then wait to be killed
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"--wait") {
+        Sleep(INFINITE);
+        return 0;
+    }
+    if (argc == 4 && std::wstring(argv[1]) == L"--extract-and-wait") {
+        g_reached = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3]);
+        if (!g_reached) return 3;
+        payload::testing::SetBlockWrittenHook(&SignalAndWait);
+        try {
+            payload::ExtractResource(L"LARGE", argv[2]);
+        } catch (...) {
+            return 4;
+        }
+        return 5;  // the hook never returned: cannot get here
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

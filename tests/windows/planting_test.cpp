@@ -1,0 +1,113 @@
+// DLL planting: DLLs named like system DLLs that are not KnownDLLs, placed
+// beside the program in its folder and made native-first for Wine, each
+// leaving a marker when loaded. SETUP.EXE, started, updating and closed, must
+// load none of them beyond what a minimal program loads (Wine's own DLLs pull
+// a few in before a program's first line runs).
+//
+//   planting_test SETUP_EXE BASELINE_EXE PLANTED_DLL_FOLDER
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tests/windows/support/files.h"
+#include "tests/windows/support/process.h"
+#include "tests/windows/support/record_backup.h"
+#include "win/unicode.h"
+
+namespace {
+
+using namespace testsupport;
+
+std::wstring g_setup, g_baseline, g_planted;
+
+// Copies every planted DLL into `dir`; returns the override list for Wine.
+std::wstring Plant(const ScratchFolder& dir) {
+    std::wstring overrides;
+    for (const std::wstring& name : ListFolder(g_planted)) {
+        if (name.size() < 4 || _wcsicmp(name.c_str() + name.size() - 4, L".dll") != 0) continue;
+        EXPECT_TRUE(CopyFileW((g_planted + L"\\" + name).c_str(), (dir / name).c_str(), FALSE));
+        overrides += (overrides.empty() ? L"" : L",") + name.substr(0, name.size() - 4);
+    }
+    return L"WINEDLLOVERRIDES=" + overrides + L"=n,b";
+}
+
+std::set<std::wstring> Loaded(const ScratchFolder& dir) {
+    std::set<std::wstring> loaded;
+    for (const std::wstring& name : ListFolder(dir.Path()))
+        if (name.size() > 7 && name.compare(name.size() - 7, 7, L".loaded") == 0) loaded.insert(name.substr(0, name.size() - 7));
+    return loaded;
+}
+
+std::string Join(const std::set<std::wstring>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : " ") + win::Narrow(n);
+    return out.empty() ? "(none)" : out;
+}
+
+// Runs `exe` (copied into a folder with the planted DLLs) until its window
+// `title` is up, lets `act` drive it, and returns the planted DLLs it loaded.
+template <typename Act>
+std::set<std::wstring> RunPlanted(const std::wstring& exe, const std::wstring& name, const std::wstring& args,
+                                  const std::wstring& title, Act&& act) {
+    ScratchFolder dir;
+    const std::wstring overrides = Plant(dir);
+    EXPECT_TRUE(CopyFileW(exe.c_str(), (dir / name).c_str(), FALSE));
+    ChildProcess program(dir / name, args, {overrides});
+    HWND window = WaitForWindow(program.Id(), L"", title);
+    EXPECT_TRUE(window) << win::Narrow(name) << " showed no window";
+    if (window) act(program, window);
+    if (!program.WaitForExit(0)) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(program.WaitForExit(kPatience));
+    }
+    return Loaded(dir);
+}
+
+void Close(ChildProcess&, HWND) {}
+
+TEST(DllPlanting, SetupLoadsNoPlantedDllBeyondAMinimalProgram) {
+    // The planting works at all: a careless program picks up a planted DLL.
+    const auto careless = RunPlanted(g_baseline, L"baseline.exe", L"--careless", L"baseline", Close);
+    ASSERT_EQ(careless.count(L"dwmapi.dll"), 1u) << "planted DLLs are not being loaded; loaded: " << Join(careless);
+
+    const auto baseline = RunPlanted(g_baseline, L"baseline.exe", L"", L"baseline", Close);
+
+    RecordBackup keep;
+    ScratchFolder game;
+    WriteFileBytes(game / L"MG_DATA.MBL", Bytes(16, 1));
+    WriteFileBytes(game / L"TORVELIN.EXE", OldContent(1000));
+    RecordBackup::Set(game.Path() + L"\\");
+    const auto setup = RunPlanted(g_setup, L"SETUP.EXE", L"", L"トルヴェリン・アップデーター",
+                                  [](ChildProcess& program, HWND window) {
+                                      // The whole road: the update, its message box, the end.
+                                      for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                                          if (WindowText(c) == L"アップデート開始") ClickButton(c);
+                                      HWND done = WaitForWindow(program.Id(), L"#32770", L"情報");
+                                      EXPECT_TRUE(done) << "the update did not complete";
+                                      if (done) ClickButton(done, IDOK);
+                                      EXPECT_TRUE(program.WaitForExit(kPatience));
+                                  });
+
+    std::set<std::wstring> beyond;
+    for (const auto& name : setup)
+        if (!baseline.count(name)) beyond.insert(name);
+    EXPECT_TRUE(beyond.empty()) << "SETUP.EXE loaded planted " << Join(beyond) << " (a minimal program loads "
+                                << Join(baseline) << ")";
+    std::printf("planted DLLs loaded by a minimal program: %s; by SETUP.EXE: %s\n", Join(baseline).c_str(),
+                Join(setup).c_str());
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: planting_test SETUP_EXE BASELINE_EXE PLANTED_DLL_FOLDER\n");
+        return 2;
+    }
+    g_setup = FromHostPath(win::Narrow(argv[1]));
+    g_baseline = FromHostPath(win::Narrow(argv[2]));
+    g_planted = FromHostPath(win::Narrow(argv[3]));
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,251 @@
+// The game folder record against the real registry under Wine. Each test
+// works below its own scratch key under HKEY_CURRENT_USER, removed afterwards;
+// the tests of the record's own names redirect HKEY_CURRENT_USER there.
+#include "install/record.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win/unicode.h"
+
+namespace {
+
+using install::ERegistryException;
+using install::TRegIniFile;
+using install::testing::RegistryFault;
+using install::testing::ScopedRegistryFault;
+
+// A string as the registry stores it: UTF-16, with or without its NUL.
+std::vector<BYTE> Bytes16(const std::wstring& s, bool nul = true) {
+    const auto* p = reinterpret_cast<const BYTE*>(s.data());
+    return std::vector<BYTE>(p, p + (s.size() + (nul ? 1 : 0)) * sizeof(wchar_t));
+}
+
+class RecordTest : public ::testing::Test {
+protected:
+    RecordTest() {
+        static int counter = 0;
+        scratch_ = L"Software\\UpdaterRecordTest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                   std::to_wstring(++counter);
+        RegCreateKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        scratchKey_.put(), nullptr);
+    }
+    ~RecordTest() override {
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        scratchKey_.reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, scratch_.c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, scratch_.c_str());
+    }
+
+    // A key path for TRegIniFile (relative to HKEY_CURRENT_USER) that lies
+    // below the scratch key at `sub`.
+    std::wstring Path(const std::wstring& sub = L"KAVO") const { return scratch_ + L"\\" + sub; }
+
+    // The helpers below take paths relative to the scratch key, and work
+    // through its handle, so they see the same keys while HKEY_CURRENT_USER
+    // is redirected.
+    bool KeyExists(const std::wstring& sub) const {
+        win::UniqueKey key;
+        return RegOpenKeyExW(scratchKey_.get(), sub.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+    }
+    DWORD SubkeyCount(const std::wstring& sub) const {
+        win::UniqueKey key;
+        DWORD n = 0;
+        if (RegOpenKeyExW(scratchKey_.get(), sub.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS)
+            RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &n, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
+        return n;
+    }
+    void SetRaw(const std::wstring& sub, DWORD type, const std::vector<BYTE>& data) const {
+        win::UniqueKey key;
+        ASSERT_EQ(RegCreateKeyExW(scratchKey_.get(), sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
+                                  nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key.get(), L"GameDir", 0, type, data.data(), DWORD(data.size())), ERROR_SUCCESS);
+    }
+    struct Raw {
+        DWORD type = REG_NONE;
+        std::vector<BYTE> data;
+    };
+    std::optional<Raw> GetRaw(const std::wstring& sub) const {
+        win::UniqueKey key;
+        if (RegOpenKeyExW(scratchKey_.get(), sub.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+            return std::nullopt;
+        Raw raw;
+        DWORD size = 0;
+        if (RegQueryValueExW(key.get(), L"GameDir", nullptr, &raw.type, nullptr, &size) != ERROR_SUCCESS)
+            return std::nullopt;
+        raw.data.resize(size);
+        RegQueryValueExW(key.get(), L"GameDir", nullptr, &raw.type, raw.data.data(), &size);
+        return raw;
+    }
+    // Makes HKEY_CURRENT_USER mean the scratch key for this process.
+    void RedirectCurrentUser() { ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, scratchKey_.get()), ERROR_SUCCESS); }
+
+    std::wstring scratch_;
+    win::UniqueKey scratchKey_;
+};
+
+template <typename F>
+std::string MessageOf(F&& f) {
+    try {
+        f();
+    } catch (const ERegistryException& e) {
+        return e.message();
+    }
+    return "(no ERegistryException)";
+}
+
+TEST_F(RecordTest, ConstructionCreatesTheKeyPathAndAReadWithoutItGivesTheDefault) {
+    ASSERT_FALSE(KeyExists(L"KAVO"));
+    TRegIniFile reg(Path(L"KAVO"));
+    EXPECT_TRUE(KeyExists(L"KAVO"));
+    EXPECT_EQ(reg.ReadString(L"TORVELIN", L"GameDir", L"default"), L"default");
+    EXPECT_EQ(reg.ReadString(L"TORVELIN", L"GameDir", L""), L"");
+    EXPECT_EQ(SubkeyCount(L"KAVO"), 0u) << "a read never creates the section";
+}
+
+struct ReadCase {
+    const char* what;
+    bool createSection;
+    DWORD type;  // REG_NONE: no value at all
+    std::vector<BYTE> data;
+    std::wstring expected;  // read with the default "default"
+    const char* error;      // nullptr: no exception
+};
+
+TEST_F(RecordTest, ReadStringFollowsTheStoredTypeAndSize) {
+    const std::vector<BYTE> dword = {42, 0, 0, 0};
+    const char* const kBadType = "'GameDir' のデータ型が不正です";
+    const ReadCase cases[] = {
+        {"no section", false, REG_NONE, {}, L"default", nullptr},
+        {"section without the value", true, REG_NONE, {}, L"default", nullptr},
+        {"plain folder", true, REG_SZ, Bytes16(L"C:\\Games\\Foo\\"), L"C:\\Games\\Foo\\", nullptr},
+        {"drive root with two separators", true, REG_SZ, Bytes16(L"C:\\\\"), L"C:\\\\", nullptr},
+        {"Japanese folder", true, REG_SZ, Bytes16(L"D:\\ゲーム\\蒼環トルヴェリン\\"), L"D:\\ゲーム\\蒼環トルヴェリン\\",
+         nullptr},
+        {"embedded NUL", true, REG_SZ, Bytes16(std::wstring(L"C:\\Games\\\0rest\\", 15)), L"C:\\Games\\", nullptr},
+        {"stored without its NUL", true, REG_SZ, Bytes16(L"E:\\Torvelin\\", false), L"E:\\Torvelin\\", nullptr},
+        {"odd byte count", true, REG_SZ, {'F', 0, ':', 0, '\\', 0, 'x'}, L"F:\\", nullptr},
+        {"expand string, unexpanded", true, REG_EXPAND_SZ, Bytes16(L"%SystemDrive%\\Games\\"),
+         L"%SystemDrive%\\Games\\", nullptr},
+        {"zero-length string", true, REG_SZ, {}, L"", nullptr},
+        {"zero-length DWORD", true, REG_DWORD, {}, L"", nullptr},
+        {"DWORD", true, REG_DWORD, dword, L"", kBadType},
+        {"binary", true, REG_BINARY, {1, 2, 3}, L"", kBadType},
+        {"multi string", true, REG_MULTI_SZ, Bytes16(std::wstring(L"A\0B\0", 4)), L"", kBadType},
+    };
+    int n = 0;
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring sub = L"case" + std::to_wstring(++n);
+        if (c.createSection) {
+            win::UniqueKey key;
+            RegCreateKeyExW(scratchKey_.get(), (sub + L"\\TORVELIN").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            key.put(), nullptr);
+        }
+        if (c.type != REG_NONE) SetRaw(sub + L"\\TORVELIN", c.type, c.data);
+
+        TRegIniFile reg(Path(sub));
+        if (c.error) {
+            EXPECT_EQ(MessageOf([&] { reg.ReadString(L"TORVELIN", L"GameDir", L"default"); }), c.error);
+        } else {
+            EXPECT_EQ(reg.ReadString(L"TORVELIN", L"GameDir", L"default"), c.expected);
+        }
+    }
+}
+
+TEST_F(RecordTest, DataThatCannotBeFetchedRaisesTheFetchError) {
+    SetRaw(L"KAVO\\TORVELIN", REG_SZ, Bytes16(L"C:\\Games\\"));
+    TRegIniFile reg(Path(L"KAVO"));
+    {
+        ScopedRegistryFault fault(RegistryFault::FetchData);
+        EXPECT_EQ(MessageOf([&] { reg.ReadString(L"TORVELIN", L"GameDir", L""); }), "'GameDir' の取得に失敗しました");
+    }
+    EXPECT_EQ(reg.ReadString(L"TORVELIN", L"GameDir", L""), L"C:\\Games\\");
+}
+
+TEST_F(RecordTest, WriteCreatesTheSectionAndStoresAStringWithItsNul) {
+    TRegIniFile(Path(L"KAVO")).WriteString(L"TORVELIN", L"GameDir", L"C:\\\\Games\\Foo\\");
+    const auto raw = GetRaw(L"KAVO\\TORVELIN");
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->type, DWORD(REG_SZ));
+    EXPECT_EQ(raw->data, Bytes16(L"C:\\\\Games\\Foo\\"));
+    EXPECT_EQ(TRegIniFile(Path(L"KAVO")).ReadString(L"TORVELIN", L"GameDir", L"x"), L"C:\\\\Games\\Foo\\");
+}
+
+TEST_F(RecordTest, WriteReplacesAValueOfAnotherType) {
+    SetRaw(L"KAVO\\TORVELIN", REG_DWORD, {7, 0, 0, 0});
+    TRegIniFile(Path(L"KAVO")).WriteString(L"TORVELIN", L"GameDir", L"D:\\");
+    const auto raw = GetRaw(L"KAVO\\TORVELIN");
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->type, DWORD(REG_SZ));
+    EXPECT_EQ(raw->data, Bytes16(L"D:\\"));
+}
+
+TEST_F(RecordTest, WriteFailuresNameTheSectionOrTheValueAndLeaveTheOldValue) {
+    SetRaw(L"KAVO\\TORVELIN", REG_SZ, Bytes16(L"C:\\Old\\"));
+    struct {
+        RegistryFault fault;
+        const char* message;
+    } const cases[] = {
+        {RegistryFault::CreateSection, "キー TORVELIN の作成に失敗しました"},
+        {RegistryFault::SetValue, "'GameDir' の設定に失敗しました"},
+    };
+    for (const auto& c : cases) {
+        ScopedRegistryFault fault(c.fault);
+        TRegIniFile reg(Path(L"KAVO"));
+        EXPECT_EQ(MessageOf([&] { reg.WriteString(L"TORVELIN", L"GameDir", L"C:\\New\\"); }), c.message);
+        const auto raw = GetRaw(L"KAVO\\TORVELIN");
+        ASSERT_TRUE(raw);
+        EXPECT_EQ(raw->data, Bytes16(L"C:\\Old\\"));
+    }
+}
+
+TEST_F(RecordTest, TheRecordLivesUnderSoftwareKavoTorvelinGameDir) {
+    RedirectCurrentUser();
+    EXPECT_EQ(install::ReadGameDir(), L"");
+    EXPECT_TRUE(KeyExists(L"Software\\KAVO")) << "the first read leaves the key path behind";
+    EXPECT_EQ(SubkeyCount(L"Software\\KAVO"), 0u);
+
+    install::WriteGameDir(L"C:\\\\");
+    const auto raw = GetRaw(L"Software\\KAVO\\TORVELIN");
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->type, DWORD(REG_SZ));
+    EXPECT_EQ(raw->data, Bytes16(L"C:\\\\"));
+
+    SetRaw(L"Software\\KAVO\\TORVELIN", REG_SZ, Bytes16(L"G:\\Torvelin\\"));
+    EXPECT_EQ(install::ReadGameDir(), L"G:\\Torvelin\\");
+}
+
+// The game reads the record through the ANSI functions (code page 932): it
+// must see the Shift-JIS bytes that an ANSI write would have stored, and a
+// record that an ANSI writer made must read back here unchanged.
+TEST_F(RecordTest, TheGameReadsTheRecordInItsCodePageAndWeReadItsWrites) {
+    ASSERT_EQ(GetACP(), 932u) << "the test bed runs Wine in the Japanese locale";
+    RedirectCurrentUser();
+    install::WriteGameDir(L"D:\\ゲーム\\");
+
+    win::UniqueKey key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\KAVO\\TORVELIN", 0, KEY_ALL_ACCESS, key.put()),
+              ERROR_SUCCESS);
+    char ansi[64] = {};
+    DWORD type = 0, size = sizeof ansi;
+    ASSERT_EQ(RegQueryValueExA(key.get(), "GameDir", nullptr, &type, reinterpret_cast<BYTE*>(ansi), &size),
+              ERROR_SUCCESS);
+    const std::string expected = "D:\\\x83\x51\x81\x5b\x83\x80\\";  // ゲーム in Shift-JIS
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    EXPECT_EQ(size, expected.size() + 1);
+    EXPECT_EQ(std::string(ansi), expected);
+
+    const std::string written = "E:\\\x83\x51\x81\x5b\x83\x80\\";
+    ASSERT_EQ(RegSetValueExA(key.get(), "GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(written.c_str()),
+                             DWORD(written.size() + 1)),
+              ERROR_SUCCESS);
+    EXPECT_EQ(install::ReadGameDir(), L"E:\\ゲーム\\");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// SETUP.EXE as built: what it carries and how it describes itself. The
+// program driven from outside is tests/e2e.
+//
+//   setup_exe_test SETUP_EXE CARRIED_EXE
+//
+// CARRIED_EXE is the executable the build packed ("-" when it was given a
+// ready container).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "payload/checksum.h"
+#include "payload/decoder.h"
+#include "payload/memory_stream.h"
+#include "payload/payload_info.h"
+#include "tests/windows/support/files.h"
+#include "win/handle.h"
+#include "win/unicode.h"
+
+namespace {
+
+using namespace testsupport;
+
+std::wstring g_setup, g_carried;  // g_carried empty: not known
+
+const wchar_t kWindowTitle[] = L"トルヴェリン・アップデーター";
+
+Bytes CarriedGame();
+
+struct Module {
+    explicit Module(const std::wstring& path)
+        : handle(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+    Bytes Resource(const wchar_t* name, const wchar_t* type) const {
+        HRSRC info = FindResourceW(handle.get(), name, type);
+        if (!info) return {};
+        const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(handle.get(), info)));
+        return Bytes(data, data + SizeofResource(handle.get(), info));
+    }
+    win::UniqueModule handle;
+};
+
+// The game as SETUP.EXE carries it, decoded.
+Bytes CarriedGame() {
+    Module setup(g_setup);
+    const Bytes container = setup.Resource(L"EXE", MAKEINTRESOURCEW(10));
+    payload::MemorySource source(container);
+    payload::VectorSink decoded;
+    payload::DecodePayload(source, decoded);
+    return decoded.bytes;
+}
+
+TEST(SetupExe, CarriesTheGameWithItsSizeAndChecksum) {
+    Module setup(g_setup);
+    ASSERT_TRUE(setup.handle);
+    const Bytes info = setup.Resource(L"EXE_INFO", MAKEINTRESOURCEW(10));
+    const Bytes game = CarriedGame();
+    ASSERT_FALSE(game.empty());
+    if (!g_carried.empty()) {
+        EXPECT_EQ(game, ReadFileBytes(g_carried));
+    }
+    const auto record = payload::ParsePayloadInfo(info.data(), info.size());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->size, game.size());
+    EXPECT_EQ(record->crc, payload::Crc32(game.data(), game.size()));
+}
+
+TEST(SetupExe, ManifestAsksForHighestAvailableCommonControls6AndNoDpiAwareness) {
+    Module setup(g_setup);
+    const Bytes raw = setup.Resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    const std::string manifest(raw.begin(), raw.end());
+    ASSERT_FALSE(manifest.empty());
+    for (const char* needed : {"level=\"highestAvailable\"", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+                               "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                               "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+        EXPECT_NE(manifest.find(needed), std::string::npos) << needed;
+    EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
+}
+
+TEST(SetupExe, VersionInformationNamesTheProgram) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(g_setup.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(g_setup.c_str(), 0, size, block.data()));
+    const auto value = [&](const wchar_t* name) {
+        wchar_t* text = nullptr;
+        UINT length = 0;
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\041104b0\\") + name;
+        if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&text), &length)) return std::wstring();
+        return std::wstring(text);
+    };
+    EXPECT_EQ(value(L"FileDescription"), kWindowTitle);
+    EXPECT_EQ(value(L"OriginalFilename"), L"SETUP.EXE");
+    EXPECT_EQ(value(L"ProductName"), L"蒼環トルヴェリン");
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: setup_exe_test SETUP_EXE CARRIED_EXE|-\n");
+        return 2;
+    }
+    g_setup = FromHostPath(win::Narrow(argv[1]));
+    if (std::wstring(argv[2]) != L"-") g_carried = FromHostPath(win::Narrow(argv[2]));
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,123 @@
+#include "tests/windows/support/files.h"
+
+#include <stdexcept>
+
+#include "win/handle.h"
+#include "win/unicode.h"
+
+namespace testsupport {
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::wstring& path) {
+    throw std::runtime_error(std::string(what) + " " + win::Narrow(path) + " (error " +
+                             std::to_string(GetLastError()) + ")");
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    static unsigned counter = 0;
+    for (;;) {
+        path_ = std::wstring(temp, n) + L"updater-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(++counter);
+        if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) Fail("cannot create", path_);
+    }
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    win::UniqueFind find(FindFirstFileW((path + L"\\*").c_str(), &found));
+    if (find) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring child = path + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(find.get(), &found));
+    }
+    find.reset();
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(path.c_str());
+}
+
+void WriteFileBytes(const std::wstring& path, const Bytes& bytes) {
+    win::UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) Fail("cannot create", path);
+    DWORD written = 0;
+    if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) ||
+                           written != bytes.size()))
+        Fail("cannot write", path);
+}
+
+Bytes ReadFileBytes(const std::wstring& path) {
+    win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) Fail("cannot open", path);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size)) Fail("cannot size", path);
+    Bytes bytes(std::size_t(size.QuadPart));
+    DWORD got = 0;
+    if (!bytes.empty() &&
+        (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size()))
+        Fail("cannot read", path);
+    return bytes;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::set<std::wstring> ListFolder(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    win::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (!find) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.insert(name);
+    } while (FindNextFileW(find.get(), &found));
+    return names;
+}
+
+Bytes OldContent(std::size_t size) {
+    Bytes b(size);
+    for (std::size_t i = 0; i < size; ++i) b[i] = std::uint8_t("OLD-GAME"[i % 8] ^ (i >> 8));
+    return b;
+}
+
+std::wstring OwnFolder() {
+    wchar_t path[4096];
+    const DWORD n = GetModuleFileNameW(nullptr, path, 4096);
+    std::wstring s(path, n);
+    return s.substr(0, s.find_last_of(L'\\') + 1);
+}
+
+std::wstring FromHostPath(const std::string& hostPath) {
+    if (hostPath.empty() || hostPath[0] != '/') return win::Widen(hostPath);
+    // Wine's own conversion knows the prefix's drive mappings.
+    using ToDos = wchar_t* (*)(const char*);
+    auto toDos = reinterpret_cast<ToDos>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    if (toDos) {
+        if (wchar_t* dos = toDos(hostPath.c_str())) {
+            std::wstring out(dos);
+            HeapFree(GetProcessHeap(), 0, dos);
+            return out;
+        }
+    }
+    std::wstring out = L"Z:" + win::Widen(hostPath);
+    for (auto& c : out)
+        if (c == L'/') c = L'\\';
+    return out;
+}
+
+}  // namespace testsupport

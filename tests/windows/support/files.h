@@ -1,0 +1,51 @@
+// Scratch folders and whole-file helpers for the Windows tests. Everything
+// goes through the W functions on real files under Wine.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under the user's temporary folder, removed with everything
+// in it (read-only files included) when the test ends.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::wstring& Path() const { return path_; }  // no trailing separator
+    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
+
+void RemoveTree(const std::wstring& path);
+
+// Throw std::runtime_error when the file system says no: a test helper that
+// fails silently would let the test check the wrong thing.
+void WriteFileBytes(const std::wstring& path, const Bytes& bytes);
+Bytes ReadFileBytes(const std::wstring& path);
+bool Exists(const std::wstring& path);
+// Names in a folder, "." and ".." left out.
+std::set<std::wstring> ListFolder(const std::wstring& folder);
+
+// Bytes that differ from any payload: a recognisable old game executable.
+Bytes OldContent(std::size_t size);
+
+// The program's own folder, with a trailing separator.
+std::wstring OwnFolder();
+// A path given on the command line by CTest (a host path such as
+// /work/build/x.exe) as Windows sees it.
+std::wstring FromHostPath(const std::string& hostPath);
+
+}  // namespace testsupport

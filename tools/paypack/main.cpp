@@ -1,0 +1,275 @@
+// paypack: packs a file into a payload container, and unpacks, tests or lists
+// one with the decoder that SETUP.EXE uses. Every failure ends up in main's
+// one catch: a single line on stderr and exit status 1.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <optional>
+
+#include "payload/decoder.h"
+#include "payload/encoder.h"
+#include "payload/format.h"
+#include "tools/paypack/file_stream.h"
+#include "tools/paypack/options.h"
+#include "tools/paypack/output_file.h"
+
+namespace paypack {
+namespace {
+
+constexpr const char kVersion[] = "1.0.0";
+
+// IN, opened for reading; "-" is standard input, left open.
+class Input {
+public:
+    explicit Input(const std::string& path) : name_(path == "-" ? "(stdin)" : path) {
+        if (path == "-") {
+            fd_ = 0;
+            return;
+        }
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) throw base::Exception(path + ": " + std::strerror(errno));
+        owned_ = true;
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd_);
+            owned_ = false;
+            throw base::Exception(path + ": is a directory");
+        }
+    }
+    ~Input() {
+        if (owned_) ::close(fd_);
+    }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    int fd() const { return fd_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+    bool owned_ = false;
+};
+
+// OUT: a temporary file renamed into place, or standard output.
+class Output {
+public:
+    Output(const std::string& path, bool force) {
+        if (path == "-") {
+            name_ = "(stdout)";
+        } else {
+            file_.emplace(path, force);
+            name_ = path;
+        }
+        sink_.emplace(file_ ? file_->fd() : 1);
+    }
+    FileSink& sink() { return *sink_; }
+    const std::string& name() const { return name_; }
+    bool isStdout() const { return !file_; }
+    void Commit() {
+        if (file_) file_->Commit();
+    }
+
+private:
+    std::optional<OutputFile> file_;
+    std::optional<FileSink> sink_;
+    std::string name_;
+};
+
+// Keeps the header as the decoder reads it, for the size check afterwards.
+class HeaderTap final : public payload::ByteSource {
+public:
+    explicit HeaderTap(FileSource& inner) : inner_(inner) {}
+    void ReadBuffer(void* buffer, std::size_t count) override {
+        inner_.ReadBuffer(buffer, count);
+        if (!seen_ && count == payload::kHeaderSize) {
+            std::memcpy(header_, buffer, count);
+            seen_ = true;
+        }
+    }
+    std::optional<std::uint64_t> Remaining() const override { return inner_.Remaining(); }
+    std::int64_t unpackedSize() const { return payload::ParseHeader(header_).unpackedSize; }
+
+private:
+    FileSource& inner_;
+    std::uint8_t header_[payload::kHeaderSize] = {};
+    bool seen_ = false;
+};
+
+std::string Percent(double part, double whole) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f%%", whole > 0 ? 100.0 * part / whole : 0.0);
+    return text;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::string Speed(std::uint64_t bytes, double seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f s, %.1f MB/s", seconds, seconds > 0 ? double(bytes) / seconds / 1e6 : 0.0);
+    return text;
+}
+
+// Runs the decoder and turns stream errors into lines that say where and why.
+std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outName, const FileSink* file,
+                     std::int64_t& unpackedSize) {
+    FileSource source(in.fd());
+    HeaderTap tap(source);
+    std::uint64_t before = file ? file->written() : 0;
+    try {
+        payload::DecodePayload(tap, sink);
+    } catch (const payload::EReadError& e) {
+        const std::string why = source.failure().empty() ? "the container is shorter than its header says"
+                                                         : source.failure();
+        throw base::Exception(in.name() + ": " + e.message() + " (" + why + ")");
+    } catch (const payload::EWriteError& e) {
+        const std::string why = file && !file->failure().empty() ? " (" + file->failure() + ")" : "";
+        throw base::Exception(outName + ": " + e.message() + why);
+    } catch (const payload::ECorruptData& e) {
+        throw base::Exception(in.name() + ": " + e.message());
+    }
+    unpackedSize = tap.unpackedSize();
+    return file ? file->written() - before : 0;
+}
+
+void Pack(const Options& o) {
+    Input in(o.in);
+    if (o.out == "-" && ::isatty(1) && !o.force) {
+        throw base::Exception("refusing to write a container to a terminal (use -f to force)");
+    }
+    Output out(o.out, o.force);
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::uint8_t> data = ReadAll(in.fd(), in.name(), INT32_MAX);
+    payload::EncodeOptions options;
+    if (o.level) options.level = o.level;
+    std::vector<std::uint8_t> container;
+    try {
+        container = payload::EncodePayload(data.data(), data.size(), options);
+    } catch (const payload::ETooLarge& e) {
+        throw base::Exception(in.name() + ": " + e.message());
+    }
+    try {
+        out.sink().WriteBuffer(container.data(), container.size());
+    } catch (const payload::EWriteError& e) {
+        throw base::Exception(out.name() + ": " + e.message() + " (" + out.sink().failure() + ")");
+    }
+    out.Commit();
+    if (o.verbosity >= 1) {
+        std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << data.size() << " -> "
+                  << container.size() << " bytes (" << Percent(double(container.size()), double(data.size())) << ")";
+        if (o.verbosity >= 2) {
+            std::cerr << ", level " << options.level << ", " << Speed(data.size(), Seconds(start));
+        }
+        std::cerr << "\n";
+    }
+}
+
+void Unpack(const Options& o) {
+    Input in(o.in);
+    Output out(o.out, o.force);
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t unpackedSize = 0;
+    const std::uint64_t written = Decode(in, out.sink(), out.name(), &out.sink(), unpackedSize);
+    out.Commit();
+    // SETUP.EXE would write these bytes just the same; say so, but they are its output.
+    if (std::int64_t(written) != unpackedSize && o.verbosity >= 1) {
+        std::cerr << "paypack: warning: " << in.name() << ": decoded " << written << " bytes, header says "
+                  << unpackedSize << "\n";
+    }
+    if (o.verbosity >= 1) {
+        std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << written << " bytes";
+        if (o.verbosity >= 2) std::cerr << ", " << Speed(written, Seconds(start));
+        std::cerr << "\n";
+    }
+}
+
+void Test(const Options& o) {
+    Input in(o.in);
+    NullSink sink;
+    std::int64_t unpackedSize = 0;
+    const auto start = std::chrono::steady_clock::now();
+    Decode(in, sink, "", nullptr, unpackedSize);
+    if (std::int64_t(sink.written()) != unpackedSize) {
+        throw base::Exception(in.name() + ": decodes to " + std::to_string(sink.written()) +
+                              " bytes but its header says " + std::to_string(unpackedSize));
+    }
+    if (o.verbosity >= 1) {
+        std::cerr << "paypack: " << in.name() << ": OK, " << sink.written() << " bytes";
+        if (o.verbosity >= 2) std::cerr << ", " << Speed(sink.written(), Seconds(start));
+        std::cerr << "\n";
+    }
+}
+
+void List(const Options& o) {
+    Input in(o.in);
+    FileSource source(in.fd());
+    const std::optional<std::uint64_t> size = source.Remaining();  // the whole file, header included
+    std::uint8_t raw[payload::kHeaderSize];
+    try {
+        source.ReadBuffer(raw, sizeof raw);
+    } catch (const payload::EReadError& e) {
+        throw base::Exception(in.name() + ": " + e.message() + " (shorter than the 16-byte header)");
+    }
+    const payload::ContainerHeader h = payload::ParseHeader(raw);
+    char hex[64];
+    std::snprintf(hex, sizeof hex, "%02X %02X %02X %02X", raw[0], raw[1], raw[2], raw[3]);
+    const bool tagOk = raw[0] == 'Y' && raw[1] == 'B';
+    std::cout << "file          " << in.name() << "\n"
+              << "bytes 0-3     " << hex << (tagOk ? "  (tag \"YB\")" : "  (tag is not \"YB\"; decoders ignore it)")
+              << "\n"
+              << "packedSize    " << h.packedSize << "\n"
+              << "unpackedSize  " << h.unpackedSize << "\n"
+              << "bytes 12-15   " << std::uint32_t(payload::LoadLE32(raw + 12)) << "\n";
+    const std::int64_t container = std::int64_t(payload::kHeaderSize) + h.packedSize;
+    std::cout << "container     " << container << " bytes";
+    if (size) {
+        const auto held = std::int64_t(*size);
+        if (held < container) std::cout << " (the file holds only " << held << ": truncated)";
+        if (held > container) std::cout << " (the file holds " << held << ": trailing bytes)";
+    }
+    std::cout << "\nratio         ";
+    if (h.unpackedSize > 0) {
+        std::cout << Percent(double(container), double(h.unpackedSize)) << " of the unpacked size\n";
+    } else {
+        std::cout << "-\n";
+    }
+}
+
+int Run(const std::vector<std::string>& args) {
+    const Options o = ParseArgs(args);
+    switch (o.mode) {
+        case Mode::Help: std::cout << UsageText(); break;
+        case Mode::Version: std::cout << "paypack " << kVersion << "\n"; break;
+        case Mode::Pack: Pack(o); break;
+        case Mode::Unpack: Unpack(o); break;
+        case Mode::Test: Test(o); break;
+        case Mode::List: List(o); break;
+    }
+    std::cout.flush();
+    if (!std::cout) throw base::Exception("(stdout): " + std::string(std::strerror(errno)));
+    return 0;
+}
+
+}  // namespace
+}  // namespace paypack
+
+int main(int argc, char** argv) {
+    paypack::InstallCleanupOnSignals();
+    try {
+        return paypack::Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const base::Exception& e) {
+        std::cerr << "paypack: " << e.message() << "\n";
+    } catch (const std::bad_alloc&) {
+        std::cerr << "paypack: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "paypack: " << e.what() << "\n";
+    }
+    return 1;
+}
