@@ -83,9 +83,11 @@ TEST(DllPlanting, SetupLoadsNoPlantedDllBeyondAMinimalProgram) {
                                       // The whole road: the update, its message box, the end.
                                       for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
                                           if (WindowText(c) == L"アップデート開始") ClickButton(c);
-                                      HWND done = WaitForWindow(program.Id(), L"#32770", L"情報");
+                                      HWND done = WaitForWindow(program.Id(), L"", L"情報");
                                       EXPECT_TRUE(done) << "the update did not complete";
-                                      if (done) ClickButton(done, IDOK);
+                                      for (HWND c = done ? GetWindow(done, GW_CHILD) : nullptr; c;
+                                           c = GetWindow(c, GW_HWNDNEXT))
+                                          if (WindowText(c) == L"OK") ClickButton(c);
                                       EXPECT_TRUE(program.WaitForExit(kPatience));
                                   });
 
