@@ -11,6 +11,7 @@
 # Where the host runs 32-bit code, the i686 build runs under wine in a win32
 # prefix; elsewhere the same sources are built for x86_64 and run under wine64.
 #   scripts/search-tests.sh          build and run everything
+#   LAYOUTS="fixed walk" scripts/search-tests.sh   only the named layouts
 #   BENCH=1 scripts/search-tests.sh  the search benchmark instead of the tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,7 +59,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 rm -f "$WINEPREFIX/dosdevices/z:"
 mkdir -p "$WINEPREFIX/drive_c/bin"
-cp "$out"/*.exe "$WINEPREFIX/drive_c/bin/"
+cp "$out"/*.exe "$out/SETUP.EXE" "$WINEPREFIX/drive_c/bin/"
 
 display=
 for n in 60 61 62 63 64 65 66 67 68 69; do
@@ -83,6 +84,7 @@ drives=$out/drives
 layout() {
   local name=$1 specs=$2
   shift 3
+  if [ -n "${LAYOUTS:-}" ] && [[ " $LAYOUTS " != *" $name "* ]]; then return 0; fi
   "$wineserver" -k 2>/dev/null || true
   "$wineserver" -w 2>/dev/null || true
   rm -rf "${drives:?}/$name"
@@ -147,7 +149,6 @@ if [ "${BENCH:-}" = 1 ]; then
 fi
 
 layout walk "c:cdrom d:hd e:hd f:hd" -- run search_walk_test.exe
-[ "${ONLY:-}" != walk ] || exit $((failed != 0))
 layout fixed "c:cdrom d:hd" -- run search_ui_test.exe --gtest_filter='OneFixedDrive*:Chooser*'
 layout two-fixed "c:cdrom d:hd e:hd" -- run search_ui_test.exe --gtest_filter='TwoFixedDrives*'
 layout not-fixed "c:cdrom d:floppy e:network f:cdrom g:hd" -- run search_ui_test.exe --gtest_filter='NonFixedDrives*'

@@ -245,7 +245,7 @@ TEST(WalkLimits, FoldersTooLongToListAreSkipped) {
         return e.size() + 4 > static_cast<std::size_t>(MAX_PATH - 1);
     });
     EXPECT_EQ(unlistable, 1);
-    EXPECT_EQ(r.entered.size(), 2 + std::count_if(chain.begin(), chain.end(), [&](const std::wstring& p) {
+    EXPECT_EQ(static_cast<std::ptrdiff_t>(r.entered.size()), 2 + std::count_if(chain.begin(), chain.end(), [&](const std::wstring& p) {
                                     return p.size() <= listable.size();
                                 }));  // D:\long, the listable chain, the first too long
 }

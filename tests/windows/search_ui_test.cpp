@@ -1,0 +1,482 @@
+// The install-folder dialog's automatic search and manual selection as the
+// user sees them: SETUP.EXE started with no record and driven from outside.
+// Each suite runs in the drive layout the test script gives it (its prefix):
+//   OneFixedDrive*, Chooser*: D: fixed          TwoFixedDrives*: D:, E: fixed
+//   NonFixedDrives*: D: floppy, E: network, F: CD-ROM, G: fixed
+//   NoFixedDrive*: none (C: is a CD-ROM in every layout)
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/windows/ui_driver.h"
+
+namespace {
+
+using namespace ui;
+
+const std::wstring kSetup = L"C:\\bin\\SETUP.EXE";
+const std::wstring kDialogCaption = L"インストール先不明";
+const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター";
+const std::wstring kChooserCaption = L"ディレクトリの選択";
+const std::wstring kNotFound = L"ＨＤＤ上にアップデート対象を発見できませんでした。";
+const std::wstring kIdle = L"自動検索";
+const std::wstring kSearching = L"中止";
+
+// The install-folder dialog of a running SETUP.EXE; its controls in layout order.
+struct Dialog {
+    HWND window = nullptr;
+    HWND button1 = nullptr, button2 = nullptr, button3 = nullptr, label6 = nullptr;
+
+    explicit Dialog(const Process& p) {
+        window = WaitForWindow(p.Id(), kDialogCaption);
+        if (!window) return;
+        const std::vector<HWND> c = Children(window);
+        if (c.size() != 9) return;
+        button1 = c[5];
+        button2 = c[6];
+        button3 = c[7];
+        label6 = c[8];
+    }
+    bool Found() const { return label6 != nullptr; }
+    bool Idle() const { return TextOf(button1) == kIdle && Enabled(button2) && Enabled(button3); }
+    bool SearchingLook() const { return TextOf(button1) == kSearching && !Enabled(button2) && !Enabled(button3); }
+    std::wstring Status() const { return TextOf(label6); }
+};
+
+// One of the program's own message boxes ("情報" or "確認"): its text and buttons.
+struct Box {
+    HWND window = nullptr;
+    std::wstring text;
+    std::vector<std::wstring> buttons;
+
+    Box(const Process& p, const std::wstring& caption) {
+        window = WaitForWindow(p.Id(), caption);
+        if (!window) return;
+        for (HWND h : ChildrenOfClass(window, L"Static")) text += TextOf(h);
+        for (HWND h : ChildrenOfClass(window, L"Button")) buttons.push_back(TextOf(h));
+    }
+    void Press(const std::wstring& caption) const { Click(ChildWithText(window, caption)); }
+};
+
+class SearchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        DeleteRecord();
+        for (const wchar_t* drive : {L"D:\\", L"E:\\", L"F:\\", L"G:\\"}) EmptyFolder(drive);
+    }
+    void TearDown() override { DeleteRecord(); }
+};
+
+// ---- one fixed drive --------------------------------------------------------
+
+using OneFixedDrive = SearchTest;
+
+TEST_F(OneFixedDrive, FindsTheGameFolderAndOpensTheUpdateWindow) {
+    MakePath(L"D:\\Other\\readme.txt");
+    MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
+    Process setup(kSetup);
+    Dialog dialog(setup);
+    ASSERT_TRUE(dialog.Found());
+    ASSERT_TRUE(dialog.Idle());
+
+    Click(dialog.button1);
+    ASSERT_TRUE(WaitHidden(dialog.window));
+    EXPECT_EQ(ReadRecord(), L"D:\\\\Games\\Foo\\");
+    EXPECT_EQ(dialog.Status(), L"検索中 D:\\\\Games\\Foo");
+    const HWND update = WaitForWindow(setup.Id(), kUpdateCaption);
+    ASSERT_NE(update, nullptr);
+
+    // Shown again from the update window: the look the hit left, until one
+    // click restores the idle look without searching.
+    Click(ChildWithText(update, L"アップデート先変更"));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog.window) != FALSE; }));
+    EXPECT_TRUE(dialog.SearchingLook());
+    EXPECT_EQ(dialog.Status(), L"検索中 D:\\\\Games\\Foo");
+    Click(dialog.button1);
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
+    EXPECT_EQ(dialog.Status(), L"検索中 D:\\\\Games\\Foo");
+    EXPECT_TRUE(IsWindowVisible(dialog.window));
+}
+
+TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
+    MakePath(L"D:\\a\\b\\c\\x.txt");
+    MakePath(L"D:\\MG_DATA.MBL\\not-a-marker.txt");
+    Process setup(kSetup);
+    Dialog dialog(setup);
+    ASSERT_TRUE(dialog.Found());
+    Click(dialog.button1);
+
+    const Box box(setup, L"情報");
+    ASSERT_NE(box.window, nullptr);
+    EXPECT_EQ(box.text, kNotFound);
+    EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"中止(&A)"});
+    EXPECT_TRUE(dialog.SearchingLook());  // idle only once the message is dismissed
+    box.Press(L"中止(&A)");
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+    EXPECT_TRUE(IsWindowVisible(dialog.window));
+}
+
+// Two clicks posted at once: the second is handled in the message pass on
+// entering D:\, so the search is cancelled right there.
+TEST_F(OneFixedDrive, CancelTurnsIdleAtOnceAndReportsNothingFound) {
+    MakePath(L"D:\\a\\b\\x.txt");
+    MakePath(L"D:\\c\\MG_DATA.MBL");  // below the root: never reached after the cancel
+    Process setup(kSetup);
+    Dialog dialog(setup);
+    ASSERT_TRUE(dialog.Found());
+    Click(dialog.button1);
+    Click(dialog.button1);
+
+    const Box box(setup, L"情報");
+    ASSERT_NE(box.window, nullptr);
+    EXPECT_EQ(box.text, kNotFound);
+    EXPECT_TRUE(dialog.Idle());  // before the message: the cancel changed the look at once
+    EXPECT_EQ(dialog.Status(), L"検索中 D:\\");
+    box.Press(L"中止(&A)");
+    EXPECT_TRUE(WaitUntil([&] { return VisibleWindows(setup.Id(), L"情報").empty(); }));
+    EXPECT_TRUE(dialog.Idle());
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+// Winding down after a cancel still compares the files of the folders on
+// the way back: a marker in the root counts, and names the root as "D:\\".
+TEST_F(OneFixedDrive, MarkerMetWhileWindingDownIsAHit) {
+    MakePath(L"D:\\a\\b\\x.txt");
+    MakePath(L"D:\\MG_DATA.MBL");
+    Process setup(kSetup);
+    Dialog dialog(setup);
+    ASSERT_TRUE(dialog.Found());
+    Click(dialog.button1);
+    Click(dialog.button1);
+    ASSERT_TRUE(WaitHidden(dialog.window));
+    EXPECT_EQ(ReadRecord(), L"D:\\\\");
+    EXPECT_NE(WaitForWindow(setup.Id(), kUpdateCaption), nullptr);
+}
+
+// A quick double click on "中止": the cancel, then a new search nested in
+// the one winding down. Without a marker each search reports on its own;
+// the outer one resumes its walk after the nested one.
+TEST_F(OneFixedDrive, DoubleClickOnCancelNestsASearch) {
+    MakePath(L"D:\\a\\b\\x.txt");
+    Process setup(kSetup);
+    Dialog dialog(setup);
+    ASSERT_TRUE(dialog.Found());
+    Click(dialog.button1);
+    Click(dialog.button1);
+    Click(dialog.button1);
+
+    for (int report = 1; report <= 2; ++report) {
+        const Box box(setup, L"情報");
+        ASSERT_NE(box.window, nullptr) << "report " << report;
+        EXPECT_EQ(box.text, kNotFound);
+        box.Press(L"中止(&A)");
+        ASSERT_TRUE(WaitHidden(box.window));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
+    EXPECT_TRUE(VisibleWindows(setup.Id(), L"情報").empty());
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+TEST_F(OneFixedDrive, DoubleClickOnCancelWithAMarkerRecordsIt) {
+    MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
+    Process setup(kSetup);
+    Dialog dialog(setup);
+    ASSERT_TRUE(dialog.Found());
+    Click(dialog.button1);
+    Click(dialog.button1);
+    Click(dialog.button1);
+    ASSERT_TRUE(WaitHidden(dialog.window));
+    EXPECT_EQ(ReadRecord(), L"D:\\\\Games\\Foo\\");
+    EXPECT_NE(WaitForWindow(setup.Id(), kUpdateCaption), nullptr);
+}
+
+// The close box during a search only marks the dialog as closing: the search
+// runs to its end, and with nothing found the program (whose first showing
+// this is) ends after the message.
+TEST_F(OneFixedDrive, CloseDuringASearchTakesEffectWhenItEnds) {
+    MakePath(L"D:\\a\\b\\x.txt");
+    Process setup(kSetup);
+    Dialog dialog(setup);
+    ASSERT_TRUE(dialog.Found());
+    Click(dialog.button1);
+    CloseFromTitleBar(dialog.window);
+
+    const Box box(setup, L"情報");
+    ASSERT_NE(box.window, nullptr);
+    EXPECT_EQ(box.text, kNotFound);
+    EXPECT_TRUE(IsWindowVisible(dialog.window));
+    box.Press(L"中止(&A)");
+    EXPECT_EQ(setup.WaitForExit(), 0u);
+}
+
+// ---- drive types ------------------------------------------------------------
+
+using TwoFixedDrives = SearchTest;
+
+struct DrivesCase {
+    const char* name;
+    std::vector<const wchar_t*> files;
+    const wchar_t* record;
+    const wchar_t* status;
+};
+
+class TwoFixedDrivesTable : public SearchTest, public testing::WithParamInterface<DrivesCase> {};
+
+TEST_P(TwoFixedDrivesTable, TheFirstFixedDriveInLetterOrderWins) {
+    for (const wchar_t* f : GetParam().files) MakePath(f);
+    Process setup(kSetup);
+    Dialog dialog(setup);
+    ASSERT_TRUE(dialog.Found());
+    Click(dialog.button1);
+    ASSERT_TRUE(WaitHidden(dialog.window));
+    EXPECT_EQ(ReadRecord(), GetParam().record);
+    EXPECT_EQ(dialog.Status(), GetParam().status);  // the last folder entered: E: never, when D: holds a marker
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoFixedDrives, TwoFixedDrivesTable,
+    testing::Values(DrivesCase{"both", {L"D:\\Game1\\MG_DATA.MBL", L"E:\\MG_DATA.MBL"}, L"D:\\\\Game1\\",
+                               L"検索中 D:\\\\Game1"},
+                    DrivesCase{"second-root", {L"D:\\a\\x.txt", L"E:\\MG_DATA.MBL"}, L"E:\\\\", L"検索中 E:\\"}),
+    [](const testing::TestParamInfo<DrivesCase>& info) {
+        std::string n = info.param.name;
+        for (char& ch : n) ch = ch == '-' ? '_' : ch;
+        return n;
+    });
+
+using NonFixedDrives = SearchTest;
+
+TEST_F(NonFixedDrives, MarkersOnlyOnRemovableNetworkAndCdDrivesAreNotFound) {
+    MakePath(L"D:\\MG_DATA.MBL");
+    MakePath(L"E:\\Games\\MG_DATA.MBL");
+    MakePath(L"F:\\MG_DATA.MBL");
+    MakePath(L"G:\\empty\\");
+    Process setup(kSetup);
+    Dialog dialog(setup);
+    ASSERT_TRUE(dialog.Found());
+    Click(dialog.button1);
+    const Box box(setup, L"情報");
+    ASSERT_NE(box.window, nullptr);
+    EXPECT_EQ(box.text, kNotFound);
+    EXPECT_EQ(dialog.Status(), L"検索中 G:\\\\empty");  // only G: was walked
+    box.Press(L"中止(&A)");
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+using NoFixedDrive = SearchTest;
+
+TEST_F(NoFixedDrive, ReportsAtOnceWithoutEnteringAnyFolder) {
+    Process setup(kSetup);
+    Dialog dialog(setup);
+    ASSERT_TRUE(dialog.Found());
+    Click(dialog.button1);
+    const Box box(setup, L"情報");
+    ASSERT_NE(box.window, nullptr);
+    EXPECT_EQ(box.text, kNotFound);
+    EXPECT_EQ(dialog.Status(), L"");
+    box.Press(L"中止(&A)");
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
+}
+
+// ---- the directory chooser --------------------------------------------------
+
+// The chooser of a running SETUP.EXE, opened from the dialog's "手動設定".
+struct Chooser {
+    HWND window = nullptr;
+    HWND edit = nullptr, tree = nullptr, files = nullptr, drives = nullptr;
+
+    Chooser(const Process& p, const Dialog& dialog) {
+        Click(dialog.button2);
+        window = WaitForWindow(p.Id(), kChooserCaption);
+        if (!window) return;
+        const auto edits = ChildrenOfClass(window, L"Edit");
+        const auto lists = ChildrenOfClass(window, L"ListBox");
+        const auto combos = ChildrenOfClass(window, L"ComboBox");
+        if (edits.size() != 1 || lists.size() != 2 || combos.size() != 1) return;
+        edit = edits[0];
+        tree = lists[0];
+        files = lists[1];
+        drives = combos[0];
+    }
+    bool Found() const { return edit != nullptr; }
+    void Type(const std::wstring& text) const { SetText(edit, text); }
+    void Ok() const { Click(ChildWithText(window, L"OK")); }
+    // Double-clicks the tree's row `index` (0: the drive root).
+    void OpenRow(int index) const {
+        const auto height = static_cast<int>(SendMessageW(tree, LB_GETITEMHEIGHT, 0, 0));
+        DoubleClickAt(tree, 40, index * height + height / 2);
+    }
+    int Rows() const { return static_cast<int>(SendMessageW(tree, LB_GETCOUNT, 0, 0)); }
+};
+
+class ChooserTest : public SearchTest {
+protected:
+    // SETUP.EXE started in D:\ (the chooser's first folder), its dialog shown.
+    void Start() {
+        setup_ = std::make_unique<Process>(kSetup, L"D:\\");
+        dialog_ = std::make_unique<Dialog>(*setup_);
+        ASSERT_TRUE(dialog_->Found());
+    }
+    std::unique_ptr<Process> setup_;
+    std::unique_ptr<Dialog> dialog_;
+};
+
+struct TypedCase {
+    const char* name;
+    std::vector<const wchar_t*> files;
+    const wchar_t* typed;
+    const wchar_t* record;  // null: not accepted, the dialog stays open
+};
+
+class ChooserTyped : public ChooserTest, public testing::WithParamInterface<TypedCase> {};
+
+TEST_P(ChooserTyped, AcceptsOnlyAFolderHoldingTheMarker) {
+    for (const wchar_t* f : GetParam().files) MakePath(f);
+    Start();
+    const Chooser chooser(*setup_, *dialog_);
+    ASSERT_TRUE(chooser.Found());
+    EXPECT_EQ(TextOf(chooser.edit), L"D:\\");  // the process's current folder
+    chooser.Type(GetParam().typed);
+    chooser.Ok();
+    ASSERT_TRUE(WaitHidden(chooser.window));
+    if (GetParam().record) {
+        ASSERT_TRUE(WaitHidden(dialog_->window));
+        EXPECT_EQ(ReadRecord(), GetParam().record);
+        EXPECT_NE(WaitForWindow(setup_->Id(), kUpdateCaption), nullptr);
+    } else {
+        // No message, no record: the dialog is back and takes clicks.
+        EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
+        EXPECT_TRUE(IsWindowVisible(dialog_->window));
+        EXPECT_TRUE(VisibleWindows(setup_->Id(), L"情報").empty());
+        EXPECT_EQ(ReadRecord(), std::nullopt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chooser, ChooserTyped,
+    testing::Values(
+        TypedCase{"good", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
+        TypedCase{"lower-case-marker", {L"D:\\Games\\Foo\\mg_data.mbl"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
+        TypedCase{"drive-root", {L"D:\\MG_DATA.MBL"}, L"D:\\", L"D:\\\\"},
+        TypedCase{"trailing-separator", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo\\", L"D:\\Games\\Foo\\\\"},
+        TypedCase{"relative", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"Games\\Foo", L"Games\\Foo\\"},
+        TypedCase{"no-marker", {L"D:\\Games\\Foo\\readme.txt"}, L"D:\\Games\\Foo", nullptr},
+        TypedCase{"marker-is-a-folder", {L"D:\\Games\\Foo\\mg_data.mbl\\"}, L"D:\\Games\\Foo", nullptr}),
+    [](const testing::TestParamInfo<TypedCase>& info) {
+        std::string n = info.param.name;
+        for (char& ch : n) ch = ch == '-' ? '_' : ch;
+        return n;
+    });
+
+// Opening folders in the tree fills the edit box; the next showing starts
+// at the folder last opened, also after a cancel.
+TEST_F(ChooserTest, FoldersOpenedInTheTreeAreRememberedAndChosen) {
+    MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
+    Start();
+    {
+        const Chooser chooser(*setup_, *dialog_);
+        ASSERT_TRUE(chooser.Found());
+        EXPECT_EQ(chooser.Rows(), 2);  // D:\ and Games
+        chooser.OpenRow(1);
+        ASSERT_TRUE(WaitUntil([&] { return TextOf(chooser.edit) == L"D:\\Games"; }));
+        Click(ChildWithText(chooser.window, L"キャンセル"));
+        ASSERT_TRUE(WaitHidden(chooser.window));
+    }
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+
+    const Chooser again(*setup_, *dialog_);
+    ASSERT_TRUE(again.Found());
+    EXPECT_EQ(TextOf(again.edit), L"D:\\Games");
+    EXPECT_EQ(again.Rows(), 3);  // D:\, Games, Foo
+    again.OpenRow(2);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(again.edit) == L"D:\\Games\\Foo"; }));
+    EXPECT_EQ(SendMessageW(again.files, LB_GETCOUNT, 0, 0), 1);  // MG_DATA.MBL, in grey
+    again.Ok();
+    ASSERT_TRUE(WaitHidden(dialog_->window));
+    EXPECT_EQ(ReadRecord(), L"D:\\Games\\Foo\\");
+}
+
+// Every way of backing out returns nothing and changes nothing.
+TEST_F(ChooserTest, CancelEscapeAndTheCloseBoxChooseNothing) {
+    MakePath(L"D:\\MG_DATA.MBL");
+    Start();
+    const std::vector<std::function<void(const Chooser&)>> ways = {
+        [](const Chooser& c) { Click(ChildWithText(c.window, L"キャンセル")); },
+        [](const Chooser& c) { PressKey(c.tree, VK_ESCAPE); },
+        [](const Chooser& c) { CloseFromTitleBar(c.window); },
+    };
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        const Chooser chooser(*setup_, *dialog_);
+        ASSERT_TRUE(chooser.Found()) << "way " << i;
+        ways[i](chooser);
+        ASSERT_TRUE(WaitHidden(chooser.window)) << "way " << i;
+        EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
+        EXPECT_TRUE(IsWindowVisible(dialog_->window));
+        EXPECT_EQ(ReadRecord(), std::nullopt) << "way " << i;
+    }
+}
+
+// A typed folder that does not exist: No keeps the chooser open with the
+// text; Yes creates it with its parents, and (no marker) nothing follows.
+TEST_F(ChooserTest, MissingFolderIsCreatedOnlyAfterYes) {
+    Start();
+    const Chooser chooser(*setup_, *dialog_);
+    ASSERT_TRUE(chooser.Found());
+    chooser.Type(L"D:\\New\\Sub");
+    chooser.Ok();
+    {
+        const Box ask(*setup_, L"確認");
+        ASSERT_NE(ask.window, nullptr);
+        EXPECT_EQ(ask.text, L"指定されたディレクトリが存在しません。作成しますか？");
+        EXPECT_EQ(ask.buttons, (std::vector<std::wstring>{L"はい(&Y)", L"いいえ(&N)"}));
+        ask.Press(L"いいえ(&N)");
+        ASSERT_TRUE(WaitHidden(ask.window));
+    }
+    EXPECT_TRUE(IsWindowVisible(chooser.window));
+    EXPECT_EQ(TextOf(chooser.edit), L"D:\\New\\Sub");
+    EXPECT_FALSE(FolderExists(L"D:\\New"));
+
+    chooser.Ok();
+    const Box ask(*setup_, L"確認");
+    ASSERT_NE(ask.window, nullptr);
+    ask.Press(L"はい(&Y)");
+    ASSERT_TRUE(WaitHidden(chooser.window));
+    EXPECT_TRUE(WaitUntil([] { return FolderExists(L"D:\\New\\Sub"); }));  // made once the chooser is gone
+    EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
+    EXPECT_TRUE(IsWindowVisible(dialog_->window));
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+TEST_F(ChooserTest, EmptyPathConfirmedGivesTheCreationError) {
+    Start();
+    const Chooser chooser(*setup_, *dialog_);
+    ASSERT_TRUE(chooser.Found());
+    chooser.Type(L"");
+    chooser.Ok();
+    const Box ask(*setup_, L"確認");
+    ASSERT_NE(ask.window, nullptr);
+    ask.Press(L"はい(&Y)");
+
+    // The error box: the system's message box of the process.
+    HWND error = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND h : VisibleWindows(setup_->Id(), L"Setup")) {
+            if (ClassOf(h) == L"#32770") error = h;
+        }
+        return error != nullptr;
+    }));
+    const std::wstring text = TextOf(GetDlgItem(error, 0xFFFF));
+    EXPECT_EQ(text.rfind(L"ディレクトリを作成できません", 0), 0u) << "error text";
+    PostMessageW(error, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitHidden(error));
+    EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
+    EXPECT_TRUE(IsWindowVisible(dialog_->window));
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+}  // namespace
