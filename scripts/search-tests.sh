@@ -49,8 +49,12 @@ build_gtest
 wait $setup_pid
 build_test search_walk_test tests/windows/search_walk_test.cpp install/search.cpp &
 walk_pid=$!
-[ ! -f tests/windows/search_ui_test.cpp ] || build_test search_ui_test tests/windows/search_ui_test.cpp tests/windows/ui_driver.cpp
+build_test search_ui_test tests/windows/search_ui_test.cpp tests/windows/ui_driver.cpp
 wait $walk_pid
+if [ "${BENCH:-}" = 1 ]; then
+  "$cxx" "${flags[@]}" -municode bench/search_bench_win.cpp win/*.cpp install/*.cpp shell/Unit1.cpp \
+    payload/extract_stub_win.cpp -o "$out/search_bench.exe" -lcomctl32 -lgdi32
+fi
 
 # --- prefix and display ---------------------------------------------------
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -144,8 +148,8 @@ run() {  # a test program of C:\bin with arguments
 }
 
 if [ "${BENCH:-}" = 1 ]; then
-  echo "search-tests: no benchmark built yet" >&2
-  exit 1
+  layout bench "c:cdrom d:hd" -- run search_bench.exe
+  exit $((failed != 0))
 fi
 
 layout walk "c:cdrom d:hd e:hd f:hd" -- run search_walk_test.exe
