@@ -140,11 +140,19 @@ fixture_walk() {
   touch "$f/Games/Foo/MG_DATA.MBL"
 }
 
-failed=0
-run() {  # a test program of C:\bin with arguments
+failed=0 passed_tests=0 failed_tests=0
+run() {  # a test program of C:\bin with arguments; GoogleTest's counts are added up
   local exe=$1
   shift
-  if ! "$loader" "C:\\bin\\$exe" "$@"; then failed=$((failed + 1)); fi
+  local log=$out/last-run.log
+  if ! (cd "$WINEPREFIX/drive_c" && "$loader" "C:\\bin\\$exe" "$@") 2>&1 | tee "$log"; then
+    failed=$((failed + 1))
+  fi
+  local n
+  n=$(tr -d '\r' <"$log" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p')
+  passed_tests=$((passed_tests + ${n:-0}))
+  n=$(tr -d '\r' <"$log" | sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below:$/\1/p')
+  failed_tests=$((failed_tests + ${n:-0}))
 }
 
 if [ "${BENCH:-}" = 1 ]; then
@@ -158,8 +166,8 @@ layout two-fixed "c:cdrom d:hd e:hd" -- run search_ui_test.exe --gtest_filter='T
 layout not-fixed "c:cdrom d:floppy e:network f:cdrom g:hd" -- run search_ui_test.exe --gtest_filter='NonFixedDrives*'
 layout no-fixed "c:cdrom" -- run search_ui_test.exe --gtest_filter='NoFixedDrive*'
 
+echo "search-tests: $passed_tests passed, $failed_tests failed"
 if [ "$failed" -ne 0 ]; then
   echo "search-tests: $failed test program(s) failed" >&2
   exit 1
 fi
-echo "search-tests: all passed"

@@ -25,7 +25,10 @@ for stage in "${stages[@]}"; do
     host) preset host ;;
     asan) preset host-asan ;;
     fuzz) [ -f fuzz/run.sh ] && bash fuzz/run.sh || echo "no fuzz targets yet" ;;
-    windows) [ -f scripts/windows-tests.sh ] && bash scripts/windows-tests.sh || echo "no Windows tests yet" ;;
+    windows)
+      [ -f scripts/windows-tests.sh ] && bash scripts/windows-tests.sh || echo "no Windows tests yet"
+      bash scripts/search-tests.sh
+      ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
   esac
 done

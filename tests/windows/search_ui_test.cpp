@@ -224,6 +224,8 @@ struct DrivesCase {
     const wchar_t* status;
 };
 
+void PrintTo(const DrivesCase& c, std::ostream* os) { *os << c.name; }
+
 class TwoFixedDrivesTable : public SearchTest, public testing::WithParamInterface<DrivesCase> {};
 
 TEST_P(TwoFixedDrivesTable, TheFirstFixedDriveInLetterOrderWins) {
@@ -331,16 +333,35 @@ struct TypedCase {
     std::vector<const wchar_t*> files;
     const wchar_t* typed;
     const wchar_t* record;  // null: not accepted, the dialog stays open
+    void (*prepare)() = nullptr;
 };
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+// A last-write time before 1980, which DOS dates cannot hold: the marker
+// counts all the same.
+void DateMarkerBefore1980() {
+    const win::UniqueFile file(CreateFileW(L"D:\\Games\\Foo\\MG_DATA.MBL", FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+    SYSTEMTIME st{};
+    st.wYear = 1975;
+    st.wMonth = 6;
+    st.wDay = 1;
+    FILETIME ft;
+    SystemTimeToFileTime(&st, &ft);
+    ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &ft));
+}
 
 class ChooserTyped : public ChooserTest, public testing::WithParamInterface<TypedCase> {};
 
 TEST_P(ChooserTyped, AcceptsOnlyAFolderHoldingTheMarker) {
     for (const wchar_t* f : GetParam().files) MakePath(f);
+    if (GetParam().prepare) GetParam().prepare();
     Start();
     const Chooser chooser(*setup_, *dialog_);
     ASSERT_TRUE(chooser.Found());
     EXPECT_EQ(TextOf(chooser.edit), L"D:\\");  // the process's current folder
+    EXPECT_EQ(FocusOf(chooser.window), chooser.tree);
     chooser.Type(GetParam().typed);
     chooser.Ok();
     ASSERT_TRUE(WaitHidden(chooser.window));
@@ -362,6 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TypedCase{"good", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
         TypedCase{"lower-case-marker", {L"D:\\Games\\Foo\\mg_data.mbl"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
+        TypedCase{"marker-dated-1975", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\",
+                  DateMarkerBefore1980},
         TypedCase{"drive-root", {L"D:\\MG_DATA.MBL"}, L"D:\\", L"D:\\\\"},
         TypedCase{"trailing-separator", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo\\", L"D:\\Games\\Foo\\\\"},
         TypedCase{"relative", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"Games\\Foo", L"Games\\Foo\\"},
@@ -381,6 +404,11 @@ TEST_F(ChooserTest, FoldersOpenedInTheTreeAreRememberedAndChosen) {
     {
         const Chooser chooser(*setup_, *dialog_);
         ASSERT_TRUE(chooser.Found());
+        // Centred on the screen (1024 x 768) from its outer size.
+        RECT r;
+        GetWindowRect(chooser.window, &r);
+        EXPECT_EQ(r.left, (1024 - (r.right - r.left)) / 2);
+        EXPECT_EQ(r.top, (768 - (r.bottom - r.top)) / 2);
         EXPECT_EQ(chooser.Rows(), 2);  // D:\ and Games
         chooser.OpenRow(1);
         ASSERT_TRUE(WaitUntil([&] { return TextOf(chooser.edit) == L"D:\\Games"; }));

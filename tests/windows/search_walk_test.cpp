@@ -73,6 +73,8 @@ struct TreeCase {
     std::vector<const wchar_t*> entered;  // relative, in walk order; empty: not checked
 };
 
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
 class WalkTree : public testing::TestWithParam<TreeCase> {};
 
 TEST_P(WalkTree, FindsTheFolderHoldingTheMarker) {

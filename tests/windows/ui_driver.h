@@ -55,6 +55,8 @@ std::vector<HWND> Children(HWND parent);  // in creation order
 std::vector<HWND> ChildrenOfClass(HWND parent, const std::wstring& cls);
 HWND ChildWithText(HWND parent, const std::wstring& text);
 bool Enabled(HWND hwnd);
+// The window with the keyboard focus in the thread that owns `window`.
+HWND FocusOf(HWND window);
 
 // Input as the window manager would deliver it, posted so that the caller
 // never waits on a handler that opens a modal window.
