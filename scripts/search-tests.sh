@@ -41,7 +41,7 @@ build_setup() {
 build_test() {  # name, sources...
   local name=$1; shift
   "$cxx" "${flags[@]}" -I"$gtest/include" "$@" "$out/gtest-all.o" "$out/gtest_main.o" -o "$out/$name.exe" \
-    -lcomctl32 -lgdi32
+    -lcomctl32 -lgdi32 -ladvapi32
 }
 echo "search-tests: building with $cxx"
 build_setup & setup_pid=$!

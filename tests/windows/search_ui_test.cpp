@@ -4,6 +4,9 @@
 //   OneFixedDrive*, Chooser*: D: fixed          TwoFixedDrives*: D:, E: fixed
 //   NonFixedDrives*: D: floppy, E: network, F: CD-ROM, G: fixed
 //   NoFixedDrive*: none (C: is a CD-ROM in every layout)
+#include <windows.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -59,6 +62,45 @@ struct Box {
         for (HWND h : ChildrenOfClass(window, L"Button")) buttons.push_back(TextOf(h));
     }
     void Press(const std::wstring& caption) const { Click(ChildWithText(window, caption)); }
+};
+
+// The error box: the system's message box of the process, captioned with
+// the program's title.
+HWND ErrorBox(const Process& p) {
+    for (HWND h : VisibleWindows(p.Id(), L"Setup")) {
+        if (ClassOf(h) == L"#32770") return h;
+    }
+    return nullptr;
+}
+
+// The record's key with setting values denied to everyone, for as long as
+// this lives: a record write fails for real.
+class DeniedRecordKey {
+public:
+    DeniedRecordKey() {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        key_.put(), nullptr);
+        SetDacl(L"D:(D;;0x0006;;;WD)(A;;KA;;;WD)");  // no KEY_SET_VALUE, no KEY_CREATE_SUB_KEY
+    }
+    ~DeniedRecordKey() { SetDacl(L"D:(A;;KA;;;WD)"); }
+    DeniedRecordKey(const DeniedRecordKey&) = delete;
+    DeniedRecordKey& operator=(const DeniedRecordKey&) = delete;
+
+    // Whether the denial holds: a fresh opening for full access fails.
+    bool Denies() const {
+        win::UniqueKey probe;
+        return RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN", 0, KEY_ALL_ACCESS, probe.put()) ==
+               ERROR_ACCESS_DENIED;
+    }
+
+private:
+    void SetDacl(const wchar_t* sddl) {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) return;
+        RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, sd);
+        LocalFree(sd);
+    }
+    win::UniqueKey key_;
 };
 
 class SearchTest : public testing::Test {
@@ -211,6 +253,30 @@ TEST_F(OneFixedDrive, CloseDuringASearchTakesEffectWhenItEnds) {
     EXPECT_TRUE(IsWindowVisible(dialog.window));
     box.Press(L"中止(&A)");
     EXPECT_EQ(setup.WaitForExit(), 0u);
+}
+
+// A record that cannot be written: the error box, then the dialog stays in
+// the searching look until one click restores the idle look.
+TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
+    MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
+    const DeniedRecordKey denied;
+    ASSERT_TRUE(denied.Denies());
+    Process setup(kSetup);
+    Dialog dialog(setup);
+    ASSERT_TRUE(dialog.Found());
+    Click(dialog.button1);
+
+    HWND error = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (error = ErrorBox(setup)) != nullptr; }));
+    EXPECT_TRUE(dialog.SearchingLook());
+    EXPECT_TRUE(IsWindowVisible(dialog.window));
+    PostMessageW(error, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitHidden(error));
+    EXPECT_TRUE(IsWindowVisible(dialog.window));
+    EXPECT_TRUE(dialog.SearchingLook());
+    Click(dialog.button1);
+    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
+    EXPECT_EQ(dialog.Status(), L"検索中 D:\\\\Games\\Foo");  // the cancel path: no new search
 }
 
 // ---- drive types ------------------------------------------------------------
@@ -490,14 +556,8 @@ TEST_F(ChooserTest, EmptyPathConfirmedGivesTheCreationError) {
     ASSERT_NE(ask.window, nullptr);
     ask.Press(L"はい(&Y)");
 
-    // The error box: the system's message box of the process.
     HWND error = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (HWND h : VisibleWindows(setup_->Id(), L"Setup")) {
-            if (ClassOf(h) == L"#32770") error = h;
-        }
-        return error != nullptr;
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return (error = ErrorBox(*setup_)) != nullptr; }));
     const std::wstring text = TextOf(GetDlgItem(error, 0xFFFF));
     EXPECT_EQ(text.rfind(L"ディレクトリを作成できません", 0), 0u) << "error text";
     PostMessageW(error, WM_COMMAND, IDOK, 0);
