@@ -1,0 +1,269 @@
+#include "tests/e2e/driver.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+constexpr wchar_t kRecordKey[] = L"Software\\KAVO\\TORVELIN";
+
+std::runtime_error Failure(const char* what) {
+    return std::runtime_error(std::string(what) + " (error " + std::to_string(GetLastError()) + ")");
+}
+
+struct FindArgs {
+    DWORD pid;
+    const std::wstring* caption;
+    bool visibleOnly;
+    std::vector<HWND>* out;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND hwnd, LPARAM lp) {
+    auto* a = reinterpret_cast<FindArgs*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != a->pid) return TRUE;
+    if (a->visibleOnly && !IsWindowVisible(hwnd)) return TRUE;
+    if (!a->caption->empty() && TextOf(hwnd) != *a->caption) return TRUE;
+    a->out->push_back(hwnd);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectChild(HWND hwnd, LPARAM lp) {
+    auto* out = reinterpret_cast<std::vector<HWND>*>(lp);
+    out->push_back(hwnd);
+    return TRUE;
+}
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& done, Duration deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+Process::Process(const std::wstring& exe) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + exe + L"\"";
+    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        throw Failure("CreateProcessW");
+    }
+    CloseHandle(pi.hThread);
+    process_.reset(pi.hProcess);
+    id_ = pi.dwProcessId;
+    WaitForInputIdle(process_.get(), 10000);
+}
+
+Process::~Process() {
+    if (process_ && Running()) {
+        TerminateProcess(process_.get(), 99);
+        WaitForSingleObject(process_.get(), 5000);
+    }
+}
+
+bool Process::Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+
+std::optional<DWORD> Process::WaitForExit(Duration deadline) const {
+    if (WaitForSingleObject(process_.get(), static_cast<DWORD>(deadline.count())) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.get(), &code);
+    return code;
+}
+
+std::vector<HWND> TopLevelWindows(DWORD pid, const std::wstring& caption, bool visibleOnly) {
+    std::vector<HWND> out;
+    FindArgs args{pid, &caption, visibleOnly, &out};
+    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&args));
+    return out;
+}
+
+HWND WaitForWindow(DWORD pid, const std::wstring& caption, Duration deadline) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            const auto windows = TopLevelWindows(pid, caption, true);
+            found = windows.empty() ? nullptr : windows.front();
+            return found != nullptr;
+        },
+        deadline);
+    return found;
+}
+
+std::wstring TextOf(HWND hwnd) {
+    // WM_GETTEXT rather than GetWindowText: the latter does not ask windows
+    // of other processes for their controls' texts.
+    wchar_t buf[1024] = {};
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &got);
+    return std::wstring(buf, got);
+}
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t buf[256] = {};
+    GetClassNameW(hwnd, buf, 256);
+    return buf;
+}
+
+RECT WindowRectOf(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+RECT ClientRectOf(HWND hwnd) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    return r;
+}
+
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> out;
+    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+HWND ChildWithText(HWND parent, const std::wstring& text) {
+    for (HWND h : Children(parent)) {
+        if (TextOf(h) == text) return h;
+    }
+    return nullptr;
+}
+
+RECT RectInParent(HWND child) {
+    RECT r = WindowRectOf(child);
+    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+void CloseFromTitleBar(HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+void PressKey(HWND window, WORD vk) {
+    PostMessageW(window, WM_KEYDOWN, vk, 1);
+    PostMessageW(window, WM_KEYUP, vk, 0xC0000001);
+}
+
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+Snapshot::Snapshot(HWND window) {
+    const RECT client = ClientRectOf(window);
+    width_ = client.right;
+    height_ = client.bottom;
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const win::WindowDc screen(nullptr);
+    win::UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
+    win::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), width_, height_));
+    {
+        const win::SelectObjectScope select(dc.get(), bitmap.get());
+        BitBlt(dc.get(), 0, 0, width_, height_, screen.get(), origin.x, origin.y, SRCCOPY);
+    }
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width_;
+    bi.bmiHeader.biHeight = -height_;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    GetDIBits(dc.get(), bitmap.get(), 0, static_cast<UINT>(height_), pixels_.data(), &bi, DIB_RGB_COLORS);
+}
+
+COLORREF Snapshot::At(int x, int y) const {
+    const DWORD p = pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+MessageBoxView WaitForMessageBox(DWORD pid, Duration deadline) {
+    MessageBoxView view;
+    WaitUntil(
+        [&] {
+            for (HWND h : TopLevelWindows(pid, L"", true)) {
+                if (ClassOf(h) != L"#32770") continue;
+                view.hwnd = h;
+                view.caption = TextOf(h);
+                // The message is the static control with id 0xFFFF.
+                if (HWND text = GetDlgItem(h, 0xFFFF)) view.text = TextOf(text);
+                return true;
+            }
+            return false;
+        },
+        deadline);
+    return view;
+}
+
+ScratchDir::ScratchDir() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    static int counter = 0;
+    path_ = std::wstring(temp) + L"e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    CreateDirectoryW(path_.c_str(), nullptr);
+    path_ += L"\\";
+}
+
+ScratchDir::~ScratchDir() {
+    // Files only: the tests make no subfolders.
+    WIN32_FIND_DATAW fd;
+    win::UniqueFind find(FindFirstFileW((path_ + L"*").c_str(), &fd));
+    if (find) {
+        do {
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                const std::wstring file = path_ + fd.cFileName;
+                SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(file.c_str());
+            }
+        } while (FindNextFileW(find.get(), &fd));
+    }
+    find.reset();
+    RemoveDirectoryW(path_.c_str());
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::wstring& path) {
+    win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+    if (!file) return {};
+    LARGE_INTEGER size{};
+    GetFileSizeEx(file.get(), &size);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!bytes.empty()) ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    bytes.resize(got);
+    return bytes;
+}
+
+void WriteFileBytes(const std::wstring& path, const std::vector<unsigned char>& bytes) {
+    win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) throw Failure("CreateFileW");
+    DWORD put = 0;
+    if (!bytes.empty()) WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+}
+
+void SetRecordRaw(DWORD type, const void* data, DWORD size) {
+    win::UniqueKey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRecordKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) !=
+        ERROR_SUCCESS) {
+        throw Failure("RegCreateKeyExW");
+    }
+    RegSetValueExW(key.get(), L"GameDir", 0, type, static_cast<const BYTE*>(data), size);
+}
+
+void SetRecord(const std::wstring& folder) {
+    SetRecordRaw(REG_SZ, folder.c_str(), static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+}
+
+void DeleteRecord() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KAVO"); }
+
+}  // namespace e2e

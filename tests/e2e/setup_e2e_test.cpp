@@ -1,0 +1,423 @@
+// SETUP.EXE end to end, driven from outside like a user: windows, texts,
+// clicks, the files and the registry afterwards, and the exit code.
+//
+// Environment (set by CTest): SETUP_EXE, the program under test;
+// SETUP_PAYLOAD, the executable it carries (what TORVELIN.EXE must become).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/e2e/driver.h"
+
+namespace e2e {
+namespace {
+
+const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター";
+const std::wstring kDialogCaption = L"インストール先不明";
+const std::vector<unsigned char> kOldGame = {'o', 'l', 'd', ' ', 'g', 'a', 'm', 'e'};
+
+std::wstring EnvPath(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) throw std::runtime_error(std::string(name) + " is not set");
+    std::wstring out;
+    for (const char* p = v; *p; ++p) out += static_cast<wchar_t>(*p);  // the build paths are ASCII
+    return out;
+}
+
+struct UpdateWindow {
+    HWND hwnd = nullptr, image = nullptr, start = nullptr, exit = nullptr, change = nullptr;
+    explicit UpdateWindow(DWORD pid) : hwnd(WaitForWindow(pid, kUpdateCaption)) {
+        if (!hwnd) return;
+        start = ChildWithText(hwnd, L"アップデート開始");
+        exit = ChildWithText(hwnd, L"終了");
+        change = ChildWithText(hwnd, L"アップデート先変更");
+        for (HWND h : Children(hwnd)) {
+            if (ClassOf(h) != L"Button") image = h;
+        }
+    }
+};
+
+struct FolderDialog {
+    HWND hwnd = nullptr, search = nullptr, manual = nullptr, exit = nullptr;
+    explicit FolderDialog(DWORD pid) : hwnd(WaitForWindow(pid, kDialogCaption)) {
+        if (!hwnd) return;
+        search = ChildWithText(hwnd, L"自動検索");
+        manual = ChildWithText(hwnd, L"手動設定");
+        exit = ChildWithText(hwnd, L"終了");
+    }
+};
+
+// The information dialog: its text is the label that is not a button.
+struct InfoDialog {
+    HWND hwnd = nullptr;
+    std::wstring text;
+    std::vector<std::wstring> buttons;
+    explicit InfoDialog(DWORD pid) : hwnd(WaitForWindow(pid, L"情報")) {
+        if (!hwnd) return;
+        for (HWND h : Children(hwnd)) {
+            const std::wstring cls = ClassOf(h);
+            if (cls == L"Button") buttons.push_back(TextOf(h));
+            if (cls == L"Static") text = TextOf(h);
+        }
+    }
+};
+
+bool Same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Show(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+// Where a window of the given outer size sits when centred, for the screens
+// the tests run on: the values worked out by hand from the centring rule,
+// truncating toward zero.
+struct Placement {
+    int screenW, screenH, outerW, outerH, left, top;
+};
+const Placement kPlacements[] = {
+    {1024, 768, 538, 291, 243, 238},
+    {535, 400, 538, 291, -1, 54},
+    {800, 600, 538, 291, 131, 154},
+};
+
+std::optional<POINT> ExpectedPlacement(int outerW, int outerH) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    for (const Placement& p : kPlacements) {
+        if (p.screenW == w && p.screenH == h && p.outerW == outerW && p.outerH == outerH) return POINT{p.left, p.top};
+    }
+    return std::nullopt;
+}
+
+class SetupE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DeleteRecord();
+        WriteFileBytes(game.Path() + L"TORVELIN.EXE", kOldGame);
+        WriteFileBytes(game.Path() + L"MG_DATA.MBL", {'m'});
+    }
+    void TearDown() override {
+        DeleteRecord();
+        DeleteFileW((game.Path() + L"MG_DATA.MBL").c_str());
+    }
+
+    static std::wstring Exe() { return EnvPath("SETUP_EXE"); }
+    static std::vector<unsigned char> Payload() { return ReadFileBytes(EnvPath("SETUP_PAYLOAD")); }
+
+    // Starts the program and waits for its update window.
+    UpdateWindow StartWithRecord(Process& p) {
+        UpdateWindow w(p.Id());
+        EXPECT_TRUE(w.hwnd) << "no update window";
+        return w;
+    }
+
+    ScratchDir game;
+};
+
+TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
+    SetRecord(game.Path());
+    Process p(Exe());
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.hwnd && w.start && w.exit && w.change && w.image);
+
+    const RECT outer = WindowRectOf(w.hwnd);
+    EXPECT_EQ(outer.right - outer.left, 538);
+    EXPECT_EQ(outer.bottom - outer.top, 291);
+    if (const auto at = ExpectedPlacement(538, 291)) {
+        EXPECT_EQ(outer.left, at->x);
+        EXPECT_EQ(outer.top, at->y);
+    } else {
+        ADD_FAILURE() << "no expected placement for this screen size";
+    }
+    const LONG style = GetWindowLongW(w.hwnd, GWL_STYLE);
+    for (LONG bit : {WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX}) EXPECT_TRUE(style & bit) << bit;
+
+    struct { HWND h; RECT r; } controls[] = {
+        {w.image, {8, 8, 520, 201}},
+        {w.start, {8, 216, 121, 249}},
+        {w.exit, {432, 216, 515, 249}},
+        {w.change, {296, 216, 409, 249}},
+    };
+    const RECT client = ClientRectOf(w.hwnd);
+    for (const auto& c : controls) {
+        EXPECT_TRUE(Same(RectInParent(c.h), c.r)) << Show(RectInParent(c.h)) << " vs " << Show(c.r);
+        EXPECT_LE(c.r.right, client.right);
+        EXPECT_LE(c.r.bottom, client.bottom);
+    }
+    for (HWND b : {w.start, w.exit, w.change}) {
+        EXPECT_TRUE(IsWindowEnabled(b));
+        EXPECT_FALSE(GetWindowLongW(b, GWL_STYLE) & BS_DEFPUSHBUTTON) << "no default button";
+    }
+
+    // Focus starts on the start button; Tab runs start, exit, change.
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(w.hwnd) == w.start; }));
+    for (HWND next : {w.exit, w.change, w.start}) {
+        PressKey(FocusOf(w.hwnd), VK_TAB);
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(w.hwnd) == next; })) << "tab order";
+    }
+
+    // Enter and Esc click nothing: no button is default or cancel.
+    PressKey(w.start, VK_RETURN);
+    PressKey(w.start, VK_ESCAPE);
+    EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 1500ms));
+    EXPECT_TRUE(IsWindowVisible(w.hwnd));
+    EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), kOldGame);
+
+    Click(w.exit);
+    EXPECT_EQ(p.WaitForExit(), 0u);
+}
+
+TEST_F(SetupE2E, BannerGradientAndText) {
+    SetRecord(game.Path());
+    Process p(Exe());
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.image);
+    ASSERT_TRUE(WaitUntil([&] { return Snapshot(w.image).At(505, 0) == RGB(0, 0, 255); })) << "banner not painted";
+    const Snapshot shot(w.image);
+    ASSERT_EQ(shot.Width(), 512);
+    ASSERT_EQ(shot.Height(), 193);
+
+    // Blue by row, ((193 - i) * 255) / 193, in a column right of every line.
+    const int kBlue[] = {255, 253, 252};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shot.At(505, i), RGB(0, 0, kBlue[i])) << "row " << i;
+    EXPECT_EQ(shot.At(505, 96), RGB(0, 0, 128));
+    EXPECT_EQ(shot.At(505, 97), RGB(0, 0, 126));
+    EXPECT_EQ(shot.At(505, 191), RGB(0, 0, 2));
+    EXPECT_EQ(shot.At(505, 192), RGB(0, 0, 1));
+    for (int i = 0; i < 193; ++i) {
+        EXPECT_EQ(shot.At(505, i), RGB(0, 0, ((193 - i) * 255) / 193)) << "row " << i;
+        EXPECT_EQ(shot.At(0, i), shot.At(511, i)) << "row " << i << " is one colour across";
+    }
+
+    // White text on each line's 16 rows from x = 10; none between the lines.
+    auto whiteIn = [&](int top, int bottom, int left) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < 500; ++x) n += shot.At(x, y) == RGB(255, 255, 255);
+        }
+        return n;
+    };
+    for (int y : {10, 30, 70, 110, 150, 170}) {
+        EXPECT_GT(whiteIn(y, y + 16, 10), 50) << "line at y = " << y;
+        EXPECT_EQ(whiteIn(y, y + 16, 0) - whiteIn(y, y + 16, 10), 0) << "nothing left of x = 10";
+    }
+    for (auto [top, bottom] : {std::pair{0, 10}, {50, 70}, {90, 110}, {130, 150}, {190, 193}}) {
+        EXPECT_EQ(whiteIn(top, bottom, 0), 0) << "rows " << top << ".." << bottom;
+    }
+    Click(w.exit);
+    EXPECT_EQ(p.WaitForExit(), 0u);
+}
+
+// However the completion message is dismissed, the program ends next with
+// exit code 0 and TORVELIN.EXE is the carried executable.
+TEST_F(SetupE2E, WholeUpdate) {
+    enum class Dismiss { ClickOk, Enter, Escape, CloseBox };
+    for (Dismiss how : {Dismiss::ClickOk, Dismiss::Enter, Dismiss::Escape, Dismiss::CloseBox}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        WriteFileBytes(game.Path() + L"TORVELIN.EXE", kOldGame);
+        SetRecord(game.Path());
+        Process p(Exe());
+        UpdateWindow w(p.Id());
+        ASSERT_TRUE(w.start);
+        Click(w.start);
+        InfoDialog info(p.Id());
+        ASSERT_TRUE(info.hwnd) << "no completion message";
+        EXPECT_EQ(info.text, L"アップデート完了しました");
+        EXPECT_EQ(info.buttons, std::vector<std::wstring>{L"OK"});
+        for (HWND b : {w.start, w.exit, w.change}) EXPECT_FALSE(IsWindowEnabled(b));
+        const RECT box = WindowRectOf(info.hwnd);
+        EXPECT_EQ(box.left, (GetSystemMetrics(SM_CXSCREEN) - (box.right - box.left)) / 2) << "centred";
+        switch (how) {
+            case Dismiss::ClickOk: Click(ChildWithText(info.hwnd, L"OK")); break;
+            case Dismiss::Enter: PressKey(FocusOf(info.hwnd), VK_RETURN); break;
+            case Dismiss::Escape: PressKey(FocusOf(info.hwnd), VK_ESCAPE); break;
+            case Dismiss::CloseBox: CloseFromTitleBar(info.hwnd); break;
+        }
+        EXPECT_EQ(p.WaitForExit(), 0u);
+        EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), Payload());
+    }
+}
+
+TEST_F(SetupE2E, SecondCopyEndsSilentlyAndFirstCarriesOn) {
+    SetRecord(game.Path());
+    {
+        Process first(Exe());
+        UpdateWindow w(first.Id());
+        ASSERT_TRUE(w.hwnd);
+        Process second(Exe());
+        bool secondShowedWindow = false;
+        EXPECT_TRUE(WaitUntil([&] {
+            secondShowedWindow |= !TopLevelWindows(second.Id(), L"", true).empty();
+            return !second.Running();
+        }));
+        EXPECT_EQ(second.WaitForExit(), 1u);
+        EXPECT_FALSE(secondShowedWindow);
+        EXPECT_TRUE(IsWindowVisible(w.hwnd));
+        EXPECT_TRUE(IsWindowEnabled(w.start));
+        Click(w.exit);
+        EXPECT_EQ(first.WaitForExit(), 0u);
+    }
+    // Once the first has ended, the guard is free again.
+    Process again(Exe());
+    UpdateWindow w(again.Id());
+    ASSERT_TRUE(w.hwnd);
+    CloseFromTitleBar(w.hwnd);
+    EXPECT_EQ(again.WaitForExit(), 0u);
+}
+
+TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
+    Process p(Exe());
+    FolderDialog d(p.Id());
+    ASSERT_TRUE(d.hwnd && d.search && d.manual && d.exit);
+    EXPECT_TRUE(TopLevelWindows(p.Id(), kUpdateCaption, true).empty()) << "the dialog comes alone";
+
+    const RECT client = ClientRectOf(d.hwnd);
+    EXPECT_EQ(client.right, 418);
+    EXPECT_EQ(client.bottom, 175);
+    const RECT outer = WindowRectOf(d.hwnd);
+    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2);
+    EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2);
+    const LONG style = GetWindowLongW(d.hwnd, GWL_STYLE);
+    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    EXPECT_TRUE(style & WS_SYSMENU);
+
+    struct { const wchar_t* text; int left, top; } labels[] = {
+        {L"インストールが正常に行われていないか、ドライブ構成が変更されたなどの理由", 8, 16},
+        {L"により、ここでインストール先フォルダを指定していただく必要がございます。", 8, 32},
+        {L"・[自動検索] では多少時間がかかります。", 8, 56},
+        {L"・固定ディスク（通常のハードディスク）以外にインストールされている場合、", 8, 72},
+        {L"[手動設定] を行う必要があります。", 16, 88},
+    };
+    for (const auto& l : labels) {
+        HWND h = ChildWithText(d.hwnd, l.text);
+        ASSERT_TRUE(h) << "missing label";
+        const RECT r = RectInParent(h);
+        EXPECT_EQ(r.left, l.left);
+        EXPECT_EQ(r.top, l.top);
+        EXPECT_LE(r.right, client.right) << "label overruns the dialog";
+    }
+    EXPECT_TRUE(Same(RectInParent(d.search), RECT{8, 112, 97, 145}));
+    EXPECT_TRUE(Same(RectInParent(d.manual), RECT{120, 112, 211, 145}));
+    EXPECT_TRUE(Same(RectInParent(d.exit), RECT{328, 112, 409, 145}));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(d.hwnd) == d.search; }));
+    for (HWND next : {d.manual, d.exit, d.search}) {
+        PressKey(FocusOf(d.hwnd), VK_TAB);
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(d.hwnd) == next; })) << "tab order";
+    }
+    PressKey(d.search, VK_ESCAPE);
+    PressKey(d.search, VK_RETURN);
+
+    bool updateWindowShown = false;
+    Click(d.exit);
+    EXPECT_TRUE(WaitUntil([&] {
+        updateWindowShown |= !TopLevelWindows(p.Id(), kUpdateCaption, true).empty();
+        return !p.Running();
+    }));
+    EXPECT_FALSE(updateWindowShown);
+    EXPECT_EQ(p.WaitForExit(), 0u);
+}
+
+TEST_F(SetupE2E, RecordWrittenWhileTheDialogShowsBringsUpTheWindow) {
+    Process p(Exe());
+    FolderDialog d(p.Id());
+    ASSERT_TRUE(d.exit);
+    SetRecord(game.Path());
+    Click(d.exit);
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.hwnd);
+    EXPECT_FALSE(IsWindowVisible(d.hwnd));
+    Click(w.start);
+    InfoDialog info(p.Id());
+    ASSERT_TRUE(info.hwnd);
+    Click(ChildWithText(info.hwnd, L"OK"));
+    EXPECT_EQ(p.WaitForExit(), 0u);
+    EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), Payload());
+}
+
+TEST_F(SetupE2E, FailedExtractionLeavesButtonsDisabledAndTitleBarCloses) {
+    const std::wstring missing = game.Path() + L"missing\\";
+    SetRecord(missing);
+    Process p(Exe());
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.start);
+    Click(w.start);
+    const MessageBoxView box = WaitForMessageBox(p.Id());
+    ASSERT_TRUE(box.hwnd) << "no error box";
+    EXPECT_EQ(box.caption, L"Setup");
+    EXPECT_EQ(box.text, L"ファイル " + missing + L"TORVELIN.EXE を作成できません.");
+    EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the box disables the program's windows";
+    Click(GetDlgItem(box.hwnd, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(w.hwnd) != FALSE; }));
+    for (HWND b : {w.start, w.exit, w.change}) EXPECT_FALSE(IsWindowEnabled(b));
+    EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 500ms));
+    CloseFromTitleBar(w.hwnd);
+    EXPECT_EQ(p.WaitForExit(), 0u);
+    EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), kOldGame);
+}
+
+TEST_F(SetupE2E, ChangeDestinationTakesEffectOnlyAtTheNextStart) {
+    ScratchDir other;
+    WriteFileBytes(other.Path() + L"TORVELIN.EXE", kOldGame);
+    SetRecord(game.Path());
+    Process p(Exe());
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.change);
+    Click(w.change);
+    FolderDialog d(p.Id());
+    ASSERT_TRUE(d.exit);
+    EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the dialog is modal";
+    SetRecord(other.Path());
+    Click(d.exit);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
+    Click(w.start);
+    InfoDialog info(p.Id());
+    ASSERT_TRUE(info.hwnd);
+    Click(ChildWithText(info.hwnd, L"OK"));
+    EXPECT_EQ(p.WaitForExit(), 0u);
+    EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), Payload());
+    EXPECT_EQ(ReadFileBytes(other.Path() + L"TORVELIN.EXE"), kOldGame);
+}
+
+// A record that cannot be read: the error at creation, the dialog, the error
+// again after it, and the window with no folder, which refuses to update
+// rather than write into the current folder.
+TEST_F(SetupE2E, RecordOfTheWrongType) {
+    const DWORD number = 7;
+    SetRecordRaw(REG_DWORD, &number, sizeof number);
+    Process p(Exe());
+    const std::wstring typeError = L"'GameDir' のデータ型が不正です.";
+
+    MessageBoxView box = WaitForMessageBox(p.Id());
+    ASSERT_TRUE(box.hwnd);
+    EXPECT_EQ(box.text, typeError);
+    EXPECT_TRUE(TopLevelWindows(p.Id(), kUpdateCaption, true).empty());
+    Click(GetDlgItem(box.hwnd, IDOK));
+
+    FolderDialog d(p.Id());
+    ASSERT_TRUE(d.exit);
+    Click(d.exit);
+    box = WaitForMessageBox(p.Id());
+    ASSERT_TRUE(box.hwnd);
+    EXPECT_EQ(box.text, typeError);
+    Click(GetDlgItem(box.hwnd, IDOK));
+
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.start);
+    Click(w.start);
+    box = WaitForMessageBox(p.Id());
+    ASSERT_TRUE(box.hwnd);
+    EXPECT_NE(box.text.find(L"アップデート先"), std::wstring::npos) << "a message that names the missing folder";
+    Click(GetDlgItem(box.hwnd, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(w.hwnd) != FALSE; }));
+    EXPECT_TRUE(IsWindowEnabled(w.change)) << "the user can still set the destination";
+    Click(w.exit);
+    EXPECT_EQ(p.WaitForExit(), 0u);
+    wchar_t cwd[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    EXPECT_EQ(GetFileAttributesW((std::wstring(cwd) + L"\\TORVELIN.EXE").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+}  // namespace e2e
