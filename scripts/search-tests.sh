@@ -47,9 +47,9 @@ echo "search-tests: building with $cxx"
 build_setup & setup_pid=$!
 build_gtest
 wait $setup_pid
-build_test search_walk_test tests/windows/search_walk_test.cpp install/search.cpp &
+build_test search_walk_test tests/windows/search_walk_test.cpp install/search.cpp tests/e2e/driver.cpp &
 walk_pid=$!
-build_test search_ui_test tests/windows/search_ui_test.cpp tests/windows/ui_driver.cpp
+build_test search_e2e_test tests/e2e/search_e2e_test.cpp tests/e2e/driver.cpp
 wait $walk_pid
 if [ "${BENCH:-}" = 1 ]; then
   "$cxx" "${flags[@]}" -municode bench/search_bench_win.cpp win/*.cpp install/*.cpp shell/Unit1.cpp \
@@ -145,7 +145,7 @@ run() {  # a test program of C:\bin with arguments; GoogleTest's counts are adde
   local exe=$1
   shift
   local log=$out/last-run.log
-  if ! (cd "$WINEPREFIX/drive_c" && "$loader" "C:\\bin\\$exe" "$@") 2>&1 | tee "$log"; then
+  if ! (cd "$WINEPREFIX/drive_c" && SETUP_EXE='C:\bin\SETUP.EXE' "$loader" "C:\\bin\\$exe" "$@") 2>&1 | tee "$log"; then
     failed=$((failed + 1))
   fi
   local n
@@ -161,10 +161,10 @@ if [ "${BENCH:-}" = 1 ]; then
 fi
 
 layout walk "c:cdrom d:hd e:hd f:hd" -- run search_walk_test.exe
-layout fixed "c:cdrom d:hd" -- run search_ui_test.exe --gtest_filter='OneFixedDrive*:Chooser*'
-layout two-fixed "c:cdrom d:hd e:hd" -- run search_ui_test.exe --gtest_filter='TwoFixedDrives*'
-layout not-fixed "c:cdrom d:floppy e:network f:cdrom g:hd" -- run search_ui_test.exe --gtest_filter='NonFixedDrives*'
-layout no-fixed "c:cdrom" -- run search_ui_test.exe --gtest_filter='NoFixedDrive*'
+layout fixed "c:cdrom d:hd" -- run search_e2e_test.exe --gtest_filter='OneFixedDrive*:Chooser*'
+layout two-fixed "c:cdrom d:hd e:hd" -- run search_e2e_test.exe --gtest_filter='TwoFixedDrives*'
+layout not-fixed "c:cdrom d:floppy e:network f:cdrom g:hd" -- run search_e2e_test.exe --gtest_filter='NonFixedDrives*'
+layout no-fixed "c:cdrom" -- run search_e2e_test.exe --gtest_filter='NoFixedDrive*'
 
 echo "search-tests: $passed_tests passed, $failed_tests failed"
 if [ "$failed" -ne 0 ]; then

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "install/search.h"
+#include "tests/e2e/driver.h"
 
 namespace {
 
@@ -20,16 +21,7 @@ constexpr wchar_t kMarker[] = L"MG_DATA.MBL";
 // Folders end in "\", other entries are files.
 void MakeTree(const std::wstring& root, const std::vector<std::wstring>& entries) {
     CreateDirectoryW(root.c_str(), nullptr);
-    for (const std::wstring& entry : entries) {
-        std::wstring path = root + L"\\" + entry;
-        for (std::size_t sep = path.find(L'\\', 3); sep != std::wstring::npos; sep = path.find(L'\\', sep + 1)) {
-            CreateDirectoryW(path.substr(0, sep).c_str(), nullptr);
-        }
-        if (entry.back() == L'\\') continue;
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create fixture file";
-        CloseHandle(file);
-    }
+    for (const std::wstring& entry : entries) e2e::MakePath(root + L"\\" + entry);
 }
 
 struct Result {

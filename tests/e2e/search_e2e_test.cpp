@@ -1,6 +1,7 @@
 // The install-folder dialog's automatic search and manual selection as the
-// user sees them: SETUP.EXE started with no record and driven from outside.
-// Each suite runs in the drive layout the test script gives it (its prefix):
+// user sees them: SETUP.EXE (environment: SETUP_EXE) started with no record
+// and driven from outside. Each suite runs in the drive layout that
+// scripts/search-tests.sh gives it:
 //   OneFixedDrive*, Chooser*: D: fixed          TwoFixedDrives*: D:, E: fixed
 //   NonFixedDrives*: D: floppy, E: network, F: CD-ROM, G: fixed
 //   NoFixedDrive*: none (C: is a CD-ROM in every layout)
@@ -9,18 +10,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "tests/windows/ui_driver.h"
+#include "tests/e2e/driver.h"
 
+namespace e2e {
 namespace {
 
-using namespace ui;
+std::wstring SetupExe() {
+    const char* v = std::getenv("SETUP_EXE");
+    if (!v) throw std::runtime_error("SETUP_EXE is not set");
+    return std::wstring(v, v + std::strlen(v));  // an ASCII path
+}
 
-const std::wstring kSetup = L"C:\\bin\\SETUP.EXE";
+std::vector<HWND> VisibleWindows(DWORD pid, const std::wstring& caption) { return TopLevelWindows(pid, caption, true); }
+bool Enabled(HWND hwnd) { return IsWindowEnabled(hwnd) != FALSE; }
 const std::wstring kDialogCaption = L"インストール先不明";
 const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター";
 const std::wstring kChooserCaption = L"ディレクトリの選択";
@@ -63,15 +73,6 @@ struct Box {
     }
     void Press(const std::wstring& caption) const { Click(ChildWithText(window, caption)); }
 };
-
-// The error box: the system's message box of the process, captioned with
-// the program's title.
-HWND ErrorBox(const Process& p) {
-    for (HWND h : VisibleWindows(p.Id(), L"Setup")) {
-        if (ClassOf(h) == L"#32770") return h;
-    }
-    return nullptr;
-}
 
 // The record's key with setting values denied to everyone, for as long as
 // this lives: a record write fails for real.
@@ -119,7 +120,7 @@ using OneFixedDrive = SearchTest;
 TEST_F(OneFixedDrive, FindsTheGameFolderAndOpensTheUpdateWindow) {
     MakePath(L"D:\\Other\\readme.txt");
     MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
-    Process setup(kSetup);
+    Process setup(SetupExe());
     Dialog dialog(setup);
     ASSERT_TRUE(dialog.Found());
     ASSERT_TRUE(dialog.Idle());
@@ -146,7 +147,7 @@ TEST_F(OneFixedDrive, FindsTheGameFolderAndOpensTheUpdateWindow) {
 TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
     MakePath(L"D:\\a\\b\\c\\x.txt");
     MakePath(L"D:\\MG_DATA.MBL\\not-a-marker.txt");
-    Process setup(kSetup);
+    Process setup(SetupExe());
     Dialog dialog(setup);
     ASSERT_TRUE(dialog.Found());
     Click(dialog.button1);
@@ -167,7 +168,7 @@ TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
 TEST_F(OneFixedDrive, CancelTurnsIdleAtOnceAndReportsNothingFound) {
     MakePath(L"D:\\a\\b\\x.txt");
     MakePath(L"D:\\c\\MG_DATA.MBL");  // below the root: never reached after the cancel
-    Process setup(kSetup);
+    Process setup(SetupExe());
     Dialog dialog(setup);
     ASSERT_TRUE(dialog.Found());
     Click(dialog.button1);
@@ -189,7 +190,7 @@ TEST_F(OneFixedDrive, CancelTurnsIdleAtOnceAndReportsNothingFound) {
 TEST_F(OneFixedDrive, MarkerMetWhileWindingDownIsAHit) {
     MakePath(L"D:\\a\\b\\x.txt");
     MakePath(L"D:\\MG_DATA.MBL");
-    Process setup(kSetup);
+    Process setup(SetupExe());
     Dialog dialog(setup);
     ASSERT_TRUE(dialog.Found());
     Click(dialog.button1);
@@ -204,7 +205,7 @@ TEST_F(OneFixedDrive, MarkerMetWhileWindingDownIsAHit) {
 // the outer one resumes its walk after the nested one.
 TEST_F(OneFixedDrive, DoubleClickOnCancelNestsASearch) {
     MakePath(L"D:\\a\\b\\x.txt");
-    Process setup(kSetup);
+    Process setup(SetupExe());
     Dialog dialog(setup);
     ASSERT_TRUE(dialog.Found());
     Click(dialog.button1);
@@ -225,7 +226,7 @@ TEST_F(OneFixedDrive, DoubleClickOnCancelNestsASearch) {
 
 TEST_F(OneFixedDrive, DoubleClickOnCancelWithAMarkerRecordsIt) {
     MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
-    Process setup(kSetup);
+    Process setup(SetupExe());
     Dialog dialog(setup);
     ASSERT_TRUE(dialog.Found());
     Click(dialog.button1);
@@ -241,7 +242,7 @@ TEST_F(OneFixedDrive, DoubleClickOnCancelWithAMarkerRecordsIt) {
 // this is) ends after the message.
 TEST_F(OneFixedDrive, CloseDuringASearchTakesEffectWhenItEnds) {
     MakePath(L"D:\\a\\b\\x.txt");
-    Process setup(kSetup);
+    Process setup(SetupExe());
     Dialog dialog(setup);
     ASSERT_TRUE(dialog.Found());
     Click(dialog.button1);
@@ -261,17 +262,18 @@ TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
     MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
     const DeniedRecordKey denied;
     ASSERT_TRUE(denied.Denies());
-    Process setup(kSetup);
+    Process setup(SetupExe());
     Dialog dialog(setup);
     ASSERT_TRUE(dialog.Found());
     Click(dialog.button1);
 
-    HWND error = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (error = ErrorBox(setup)) != nullptr; }));
+    const MessageBoxView error = WaitForMessageBox(setup.Id());
+    ASSERT_NE(error.hwnd, nullptr);
+    EXPECT_EQ(error.caption, L"Setup");
     EXPECT_TRUE(dialog.SearchingLook());
     EXPECT_TRUE(IsWindowVisible(dialog.window));
-    PostMessageW(error, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitHidden(error));
+    PostMessageW(error.hwnd, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitHidden(error.hwnd));
     EXPECT_TRUE(IsWindowVisible(dialog.window));
     EXPECT_TRUE(dialog.SearchingLook());
     Click(dialog.button1);
@@ -296,7 +298,7 @@ class TwoFixedDrivesTable : public SearchTest, public testing::WithParamInterfac
 
 TEST_P(TwoFixedDrivesTable, TheFirstFixedDriveInLetterOrderWins) {
     for (const wchar_t* f : GetParam().files) MakePath(f);
-    Process setup(kSetup);
+    Process setup(SetupExe());
     Dialog dialog(setup);
     ASSERT_TRUE(dialog.Found());
     Click(dialog.button1);
@@ -323,7 +325,7 @@ TEST_F(NonFixedDrives, MarkersOnlyOnRemovableNetworkAndCdDrivesAreNotFound) {
     MakePath(L"E:\\Games\\MG_DATA.MBL");
     MakePath(L"F:\\MG_DATA.MBL");
     MakePath(L"G:\\empty\\");
-    Process setup(kSetup);
+    Process setup(SetupExe());
     Dialog dialog(setup);
     ASSERT_TRUE(dialog.Found());
     Click(dialog.button1);
@@ -339,7 +341,7 @@ TEST_F(NonFixedDrives, MarkersOnlyOnRemovableNetworkAndCdDrivesAreNotFound) {
 using NoFixedDrive = SearchTest;
 
 TEST_F(NoFixedDrive, ReportsAtOnceWithoutEnteringAnyFolder) {
-    Process setup(kSetup);
+    Process setup(SetupExe());
     Dialog dialog(setup);
     ASSERT_TRUE(dialog.Found());
     Click(dialog.button1);
@@ -386,7 +388,7 @@ class ChooserTest : public SearchTest {
 protected:
     // SETUP.EXE started in D:\ (the chooser's first folder), its dialog shown.
     void Start() {
-        setup_ = std::make_unique<Process>(kSetup, L"D:\\");
+        setup_ = std::make_unique<Process>(SetupExe(), L"D:\\");
         dialog_ = std::make_unique<Dialog>(*setup_);
         ASSERT_TRUE(dialog_->Found());
     }
@@ -556,15 +558,15 @@ TEST_F(ChooserTest, EmptyPathConfirmedGivesTheCreationError) {
     ASSERT_NE(ask.window, nullptr);
     ask.Press(L"はい(&Y)");
 
-    HWND error = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (error = ErrorBox(*setup_)) != nullptr; }));
-    const std::wstring text = TextOf(GetDlgItem(error, 0xFFFF));
-    EXPECT_EQ(text.rfind(L"ディレクトリを作成できません", 0), 0u) << "error text";
-    PostMessageW(error, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitHidden(error));
+    const MessageBoxView error = WaitForMessageBox(setup_->Id());
+    ASSERT_NE(error.hwnd, nullptr);
+    EXPECT_EQ(error.text.rfind(L"ディレクトリを作成できません", 0), 0u) << "error text";
+    PostMessageW(error.hwnd, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitHidden(error.hwnd));
     EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
     EXPECT_TRUE(IsWindowVisible(dialog_->window));
     EXPECT_EQ(ReadRecord(), std::nullopt);
 }
 
 }  // namespace
+}  // namespace e2e
