@@ -109,7 +109,9 @@ int wmain() {
         t = Now();
         install::SearchFolder(L"D:\\", stop, found, [&](const std::wstring&) { ++entered; });
         walk.Add(Now() - t);
-        if (entered != counted || found.empty()) std::printf("walk disagrees: %ld folders, found \"%ls\"\n", entered, found.c_str());
+        if (entered != counted || found.empty()) {
+            std::printf("walk disagrees: %ld folders, found \"%ls\"\n", entered, found.c_str());
+        }
 
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KAVO");
         Form3->Show();

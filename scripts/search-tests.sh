@@ -31,8 +31,9 @@ export WINEPREFIX=$out/prefix-$arch WINEARCH=$arch WINEDEBUG=-all LANG=ja_JP.UTF
 flags=(-std=c++20 -O1 -static -Wall -Wextra -I"$src")
 gtest=/usr/src/googletest/googletest
 build_gtest() {
-  [ -f "$out/gtest-all.o" ] || "$cxx" "${flags[@]}" -w -I"$gtest/include" -I"$gtest" -c "$gtest/src/gtest-all.cc" -o "$out/gtest-all.o"
-  [ -f "$out/gtest_main.o" ] || "$cxx" "${flags[@]}" -w -I"$gtest/include" -c "$gtest/src/gtest_main.cc" -o "$out/gtest_main.o"
+  local inc=(-w -I"$gtest/include" -I"$gtest")
+  [ -f "$out/gtest-all-$arch.o" ] || "$cxx" "${flags[@]}" "${inc[@]}" -c "$gtest/src/gtest-all.cc" -o "$out/gtest-all-$arch.o"
+  [ -f "$out/gtest_main-$arch.o" ] || "$cxx" "${flags[@]}" "${inc[@]}" -c "$gtest/src/gtest_main.cc" -o "$out/gtest_main-$arch.o"
 }
 build_setup() {
   "$cxx" "${flags[@]}" -municode -mwindows win/*.cpp shell/*.cpp install/*.cpp payload/extract_stub_win.cpp \
@@ -40,7 +41,7 @@ build_setup() {
 }
 build_test() {  # name, sources...
   local name=$1; shift
-  "$cxx" "${flags[@]}" -I"$gtest/include" "$@" "$out/gtest-all.o" "$out/gtest_main.o" -o "$out/$name.exe" \
+  "$cxx" "${flags[@]}" -I"$gtest/include" "$@" "$out/gtest-all-$arch.o" "$out/gtest_main-$arch.o" -o "$out/$name.exe" \
     -lcomctl32 -lgdi32 -ladvapi32
 }
 echo "search-tests: building with $cxx"

@@ -239,9 +239,10 @@ TEST(WalkLimits, FoldersTooLongToListAreSkipped) {
         return e.size() + 4 > static_cast<std::size_t>(MAX_PATH - 1);
     });
     EXPECT_EQ(unlistable, 1);
-    EXPECT_EQ(static_cast<std::ptrdiff_t>(r.entered.size()), 2 + std::count_if(chain.begin(), chain.end(), [&](const std::wstring& p) {
-                                    return p.size() <= listable.size();
-                                }));  // D:\long, the listable chain, the first too long
+    // Entered: D:\long, the listable chain, and the first folder too long to list.
+    const auto listed = std::count_if(chain.begin(), chain.end(),
+                                      [&](const std::wstring& p) { return p.size() <= listable.size(); });
+    EXPECT_EQ(static_cast<std::ptrdiff_t>(r.entered.size()), 2 + listed);
 }
 
 // Link fixtures made by the script (symbolic links on the host, which Wine
