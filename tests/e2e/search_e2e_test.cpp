@@ -111,246 +111,209 @@ protected:
         for (const wchar_t* drive : {L"D:\\", L"E:\\", L"F:\\", L"G:\\"}) EmptyFolder(drive);
     }
     void TearDown() override { DeleteRecord(); }
+
+    // Makes `files` (see MakePath), starts SETUP.EXE in `folder` with no
+    // record and waits for its dialog.
+    void Start(const std::vector<const wchar_t*>& files = {}, const std::wstring& folder = L"D:\\") {
+        for (const wchar_t* f : files) MakePath(f);
+        setup_ = std::make_unique<Process>(SetupExe(), folder);
+        dialog_ = std::make_unique<Dialog>(*setup_);
+        ASSERT_TRUE(dialog_->Found());
+    }
+    const Process& setup() const { return *setup_; }
+    const Dialog& dialog() const { return *dialog_; }
+    // The not-found message, checked and dismissed.
+    void DismissNotFound() const {
+        const Box box(setup(), L"情報");
+        ASSERT_NE(box.window, nullptr);
+        EXPECT_EQ(box.text, kNotFound);
+        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"中止(&A)"});
+        box.Press(L"中止(&A)");
+        ASSERT_TRUE(WaitHidden(box.window));
+    }
+
+    std::unique_ptr<Process> setup_;
+    std::unique_ptr<Dialog> dialog_;
 };
 
-// ---- one fixed drive --------------------------------------------------------
+// ---- searches that find the folder -------------------------------------------
 
 using OneFixedDrive = SearchTest;
 
 TEST_F(OneFixedDrive, FindsTheGameFolderAndOpensTheUpdateWindow) {
-    MakePath(L"D:\\Other\\readme.txt");
-    MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
-    Process setup(SetupExe());
-    Dialog dialog(setup);
-    ASSERT_TRUE(dialog.Found());
-    ASSERT_TRUE(dialog.Idle());
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Other\\readme.txt", L"D:\\Games\\Foo\\MG_DATA.MBL"}));
+    ASSERT_TRUE(dialog().Idle());
 
-    Click(dialog.button1);
-    ASSERT_TRUE(WaitHidden(dialog.window));
+    Click(dialog().button1);
+    ASSERT_TRUE(WaitHidden(dialog().window));
     EXPECT_EQ(ReadRecord(), L"D:\\\\Games\\Foo\\");
-    EXPECT_EQ(dialog.Status(), L"検索中 D:\\\\Games\\Foo");
-    const HWND update = WaitForWindow(setup.Id(), kUpdateCaption);
+    EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");
+    const HWND update = WaitForWindow(setup().Id(), kUpdateCaption);
     ASSERT_NE(update, nullptr);
 
     // Shown again from the update window: the look the hit left, until one
     // click restores the idle look without searching.
     Click(ChildWithText(update, L"アップデート先変更"));
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog.window) != FALSE; }));
-    EXPECT_TRUE(dialog.SearchingLook());
-    EXPECT_EQ(dialog.Status(), L"検索中 D:\\\\Games\\Foo");
-    Click(dialog.button1);
-    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
-    EXPECT_EQ(dialog.Status(), L"検索中 D:\\\\Games\\Foo");
-    EXPECT_TRUE(IsWindowVisible(dialog.window));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog().window) != FALSE; }));
+    EXPECT_TRUE(dialog().SearchingLook());
+    EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");
+    Click(dialog().button1);
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
+    EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");
+    EXPECT_TRUE(IsWindowVisible(dialog().window));
 }
+
+// Clicks on "自動検索" posted at once: the second is handled in the message
+// pass on entering D:\ (a cancel), a third starts a search nested in the
+// one winding down.
+struct HitCase {
+    const char* name;
+    std::vector<const wchar_t*> files;
+    int clicks;
+    const wchar_t* record;
+    const wchar_t* status;  // the last folder entered
+};
+
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
+
+class Hit : public SearchTest, public testing::WithParamInterface<HitCase> {};
+
+TEST_P(Hit, RecordsTheFolderAndOpensTheUpdateWindow) {
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam().files));
+    for (int i = 0; i < GetParam().clicks; ++i) Click(dialog().button1);
+    ASSERT_TRUE(WaitHidden(dialog().window));
+    EXPECT_EQ(ReadRecord(), GetParam().record);
+    EXPECT_EQ(dialog().Status(), GetParam().status);
+    EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
+}
+
+std::string CaseName(const char* name) {
+    std::string n = name;
+    for (char& ch : n) ch = ch == '-' ? '_' : ch;
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneFixedDrive, Hit,
+    testing::Values(
+        // Winding down after the cancel still compares the files of the
+        // folders on the way back: a marker in the root counts, recorded as "D:\\".
+        HitCase{"marker-met-winding-down", {L"D:\\a\\b\\x.txt", L"D:\\MG_DATA.MBL"}, 2, L"D:\\\\", L"検索中 D:\\"},
+        // The nested search finds it; the outer one winds down and records it again.
+        HitCase{"double-click-on-cancel",
+                {L"D:\\Games\\Foo\\MG_DATA.MBL"},
+                3,
+                L"D:\\\\Games\\Foo\\",
+                L"検索中 D:\\\\Games\\Foo"}),
+    [](const testing::TestParamInfo<HitCase>& info) { return CaseName(info.param.name); });
+
+// D: and E: fixed: the first drive in letter order that holds a marker wins,
+// and E: is never entered when D: holds one.
+INSTANTIATE_TEST_SUITE_P(
+    TwoFixedDrives, Hit,
+    testing::Values(HitCase{"both", {L"D:\\Game1\\MG_DATA.MBL", L"E:\\MG_DATA.MBL"}, 1, L"D:\\\\Game1\\",
+                            L"検索中 D:\\\\Game1"},
+                    HitCase{"second-root", {L"D:\\a\\x.txt", L"E:\\MG_DATA.MBL"}, 1, L"E:\\\\", L"検索中 E:\\"}),
+    [](const testing::TestParamInfo<HitCase>& info) { return CaseName(info.param.name); });
+
+// ---- searches that find nothing ----------------------------------------------
 
 TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
-    MakePath(L"D:\\a\\b\\c\\x.txt");
-    MakePath(L"D:\\MG_DATA.MBL\\not-a-marker.txt");
-    Process setup(SetupExe());
-    Dialog dialog(setup);
-    ASSERT_TRUE(dialog.Found());
-    Click(dialog.button1);
-
-    const Box box(setup, L"情報");
-    ASSERT_NE(box.window, nullptr);
-    EXPECT_EQ(box.text, kNotFound);
-    EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"中止(&A)"});
-    EXPECT_TRUE(dialog.SearchingLook());  // idle only once the message is dismissed
-    box.Press(L"中止(&A)");
-    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\c\\x.txt", L"D:\\MG_DATA.MBL\\not-a-marker.txt"}));
+    Click(dialog().button1);
+    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    EXPECT_TRUE(dialog().SearchingLook());  // idle only once the message is dismissed
+    DismissNotFound();
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
     EXPECT_EQ(ReadRecord(), std::nullopt);
-    EXPECT_TRUE(IsWindowVisible(dialog.window));
+    EXPECT_TRUE(IsWindowVisible(dialog().window));
 }
 
-// Two clicks posted at once: the second is handled in the message pass on
-// entering D:\, so the search is cancelled right there.
 TEST_F(OneFixedDrive, CancelTurnsIdleAtOnceAndReportsNothingFound) {
-    MakePath(L"D:\\a\\b\\x.txt");
-    MakePath(L"D:\\c\\MG_DATA.MBL");  // below the root: never reached after the cancel
-    Process setup(SetupExe());
-    Dialog dialog(setup);
-    ASSERT_TRUE(dialog.Found());
-    Click(dialog.button1);
-    Click(dialog.button1);
-
-    const Box box(setup, L"情報");
-    ASSERT_NE(box.window, nullptr);
-    EXPECT_EQ(box.text, kNotFound);
-    EXPECT_TRUE(dialog.Idle());  // before the message: the cancel changed the look at once
-    EXPECT_EQ(dialog.Status(), L"検索中 D:\\");
-    box.Press(L"中止(&A)");
-    EXPECT_TRUE(WaitUntil([&] { return VisibleWindows(setup.Id(), L"情報").empty(); }));
-    EXPECT_TRUE(dialog.Idle());
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt", L"D:\\c\\MG_DATA.MBL"}));  // below the root: never reached
+    Click(dialog().button1);
+    Click(dialog().button1);
+    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    EXPECT_TRUE(dialog().Idle());  // before the message: the cancel changed the look at once
+    EXPECT_EQ(dialog().Status(), L"検索中 D:\\");
+    DismissNotFound();
+    EXPECT_TRUE(dialog().Idle());
     EXPECT_EQ(ReadRecord(), std::nullopt);
 }
 
-// Winding down after a cancel still compares the files of the folders on
-// the way back: a marker in the root counts, and names the root as "D:\\".
-TEST_F(OneFixedDrive, MarkerMetWhileWindingDownIsAHit) {
-    MakePath(L"D:\\a\\b\\x.txt");
-    MakePath(L"D:\\MG_DATA.MBL");
-    Process setup(SetupExe());
-    Dialog dialog(setup);
-    ASSERT_TRUE(dialog.Found());
-    Click(dialog.button1);
-    Click(dialog.button1);
-    ASSERT_TRUE(WaitHidden(dialog.window));
-    EXPECT_EQ(ReadRecord(), L"D:\\\\");
-    EXPECT_NE(WaitForWindow(setup.Id(), kUpdateCaption), nullptr);
-}
-
-// A quick double click on "中止": the cancel, then a new search nested in
-// the one winding down. Without a marker each search reports on its own;
-// the outer one resumes its walk after the nested one.
+// A quick double click on "中止" without a marker: each search reports on
+// its own, the outer one after resuming its walk.
 TEST_F(OneFixedDrive, DoubleClickOnCancelNestsASearch) {
-    MakePath(L"D:\\a\\b\\x.txt");
-    Process setup(SetupExe());
-    Dialog dialog(setup);
-    ASSERT_TRUE(dialog.Found());
-    Click(dialog.button1);
-    Click(dialog.button1);
-    Click(dialog.button1);
-
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt"}));
+    Click(dialog().button1);
+    Click(dialog().button1);
+    Click(dialog().button1);
     for (int report = 1; report <= 2; ++report) {
-        const Box box(setup, L"情報");
-        ASSERT_NE(box.window, nullptr) << "report " << report;
-        EXPECT_EQ(box.text, kNotFound);
-        box.Press(L"中止(&A)");
-        ASSERT_TRUE(WaitHidden(box.window));
+        SCOPED_TRACE(report);
+        ASSERT_NO_FATAL_FAILURE(DismissNotFound());
     }
-    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
-    EXPECT_TRUE(VisibleWindows(setup.Id(), L"情報").empty());
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
+    EXPECT_TRUE(VisibleWindows(setup().Id(), L"情報").empty());
     EXPECT_EQ(ReadRecord(), std::nullopt);
-}
-
-TEST_F(OneFixedDrive, DoubleClickOnCancelWithAMarkerRecordsIt) {
-    MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
-    Process setup(SetupExe());
-    Dialog dialog(setup);
-    ASSERT_TRUE(dialog.Found());
-    Click(dialog.button1);
-    Click(dialog.button1);
-    Click(dialog.button1);
-    ASSERT_TRUE(WaitHidden(dialog.window));
-    EXPECT_EQ(ReadRecord(), L"D:\\\\Games\\Foo\\");
-    EXPECT_NE(WaitForWindow(setup.Id(), kUpdateCaption), nullptr);
 }
 
 // The close box during a search only marks the dialog as closing: the search
 // runs to its end, and with nothing found the program (whose first showing
 // this is) ends after the message.
 TEST_F(OneFixedDrive, CloseDuringASearchTakesEffectWhenItEnds) {
-    MakePath(L"D:\\a\\b\\x.txt");
-    Process setup(SetupExe());
-    Dialog dialog(setup);
-    ASSERT_TRUE(dialog.Found());
-    Click(dialog.button1);
-    CloseFromTitleBar(dialog.window);
-
-    const Box box(setup, L"情報");
-    ASSERT_NE(box.window, nullptr);
-    EXPECT_EQ(box.text, kNotFound);
-    EXPECT_TRUE(IsWindowVisible(dialog.window));
-    box.Press(L"中止(&A)");
-    EXPECT_EQ(setup.WaitForExit(), 0u);
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt"}));
+    Click(dialog().button1);
+    CloseFromTitleBar(dialog().window);
+    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    EXPECT_TRUE(IsWindowVisible(dialog().window));
+    DismissNotFound();
+    EXPECT_EQ(setup().WaitForExit(), 0u);
 }
 
 // A record that cannot be written: the error box, then the dialog stays in
 // the searching look until one click restores the idle look.
 TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
-    MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
     const DeniedRecordKey denied;
     ASSERT_TRUE(denied.Denies());
-    Process setup(SetupExe());
-    Dialog dialog(setup);
-    ASSERT_TRUE(dialog.Found());
-    Click(dialog.button1);
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\MG_DATA.MBL"}));
+    Click(dialog().button1);
 
-    const MessageBoxView error = WaitForMessageBox(setup.Id());
+    const MessageBoxView error = WaitForMessageBox(setup().Id());
     ASSERT_NE(error.hwnd, nullptr);
     EXPECT_EQ(error.caption, L"Setup");
-    EXPECT_TRUE(dialog.SearchingLook());
-    EXPECT_TRUE(IsWindowVisible(dialog.window));
+    EXPECT_TRUE(dialog().SearchingLook());
+    EXPECT_TRUE(IsWindowVisible(dialog().window));
     PostMessageW(error.hwnd, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitHidden(error.hwnd));
-    EXPECT_TRUE(IsWindowVisible(dialog.window));
-    EXPECT_TRUE(dialog.SearchingLook());
-    Click(dialog.button1);
-    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
-    EXPECT_EQ(dialog.Status(), L"検索中 D:\\\\Games\\Foo");  // the cancel path: no new search
+    EXPECT_TRUE(IsWindowVisible(dialog().window));
+    EXPECT_TRUE(dialog().SearchingLook());
+    Click(dialog().button1);
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
+    EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");  // the cancel path: no new search
 }
-
-// ---- drive types ------------------------------------------------------------
-
-using TwoFixedDrives = SearchTest;
-
-struct DrivesCase {
-    const char* name;
-    std::vector<const wchar_t*> files;
-    const wchar_t* record;
-    const wchar_t* status;
-};
-
-void PrintTo(const DrivesCase& c, std::ostream* os) { *os << c.name; }
-
-class TwoFixedDrivesTable : public SearchTest, public testing::WithParamInterface<DrivesCase> {};
-
-TEST_P(TwoFixedDrivesTable, TheFirstFixedDriveInLetterOrderWins) {
-    for (const wchar_t* f : GetParam().files) MakePath(f);
-    Process setup(SetupExe());
-    Dialog dialog(setup);
-    ASSERT_TRUE(dialog.Found());
-    Click(dialog.button1);
-    ASSERT_TRUE(WaitHidden(dialog.window));
-    EXPECT_EQ(ReadRecord(), GetParam().record);
-    EXPECT_EQ(dialog.Status(), GetParam().status);  // the last folder entered: E: never, when D: holds a marker
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    TwoFixedDrives, TwoFixedDrivesTable,
-    testing::Values(DrivesCase{"both", {L"D:\\Game1\\MG_DATA.MBL", L"E:\\MG_DATA.MBL"}, L"D:\\\\Game1\\",
-                               L"検索中 D:\\\\Game1"},
-                    DrivesCase{"second-root", {L"D:\\a\\x.txt", L"E:\\MG_DATA.MBL"}, L"E:\\\\", L"検索中 E:\\"}),
-    [](const testing::TestParamInfo<DrivesCase>& info) {
-        std::string n = info.param.name;
-        for (char& ch : n) ch = ch == '-' ? '_' : ch;
-        return n;
-    });
 
 using NonFixedDrives = SearchTest;
 
 TEST_F(NonFixedDrives, MarkersOnlyOnRemovableNetworkAndCdDrivesAreNotFound) {
-    MakePath(L"D:\\MG_DATA.MBL");
-    MakePath(L"E:\\Games\\MG_DATA.MBL");
-    MakePath(L"F:\\MG_DATA.MBL");
-    MakePath(L"G:\\empty\\");
-    Process setup(SetupExe());
-    Dialog dialog(setup);
-    ASSERT_TRUE(dialog.Found());
-    Click(dialog.button1);
-    const Box box(setup, L"情報");
-    ASSERT_NE(box.window, nullptr);
-    EXPECT_EQ(box.text, kNotFound);
-    EXPECT_EQ(dialog.Status(), L"検索中 G:\\\\empty");  // only G: was walked
-    box.Press(L"中止(&A)");
-    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
+    ASSERT_NO_FATAL_FAILURE(
+        Start({L"D:\\MG_DATA.MBL", L"E:\\Games\\MG_DATA.MBL", L"F:\\MG_DATA.MBL", L"G:\\empty\\"}));
+    Click(dialog().button1);
+    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    EXPECT_EQ(dialog().Status(), L"検索中 G:\\\\empty");  // only G: was walked
+    DismissNotFound();
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
     EXPECT_EQ(ReadRecord(), std::nullopt);
 }
 
 using NoFixedDrive = SearchTest;
 
 TEST_F(NoFixedDrive, ReportsAtOnceWithoutEnteringAnyFolder) {
-    Process setup(SetupExe());
-    Dialog dialog(setup);
-    ASSERT_TRUE(dialog.Found());
-    Click(dialog.button1);
-    const Box box(setup, L"情報");
-    ASSERT_NE(box.window, nullptr);
-    EXPECT_EQ(box.text, kNotFound);
-    EXPECT_EQ(dialog.Status(), L"");
-    box.Press(L"中止(&A)");
-    EXPECT_TRUE(WaitUntil([&] { return dialog.Idle(); }));
+    ASSERT_NO_FATAL_FAILURE(Start({}, L"C:\\"));  // there is no D:
+    Click(dialog().button1);
+    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    EXPECT_EQ(dialog().Status(), L"");
+    DismissNotFound();
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
 }
 
 // ---- the directory chooser --------------------------------------------------
@@ -384,17 +347,8 @@ struct Chooser {
     int Rows() const { return static_cast<int>(SendMessageW(tree, LB_GETCOUNT, 0, 0)); }
 };
 
-class ChooserTest : public SearchTest {
-protected:
-    // SETUP.EXE started in D:\ (the chooser's first folder), its dialog shown.
-    void Start() {
-        setup_ = std::make_unique<Process>(SetupExe(), L"D:\\");
-        dialog_ = std::make_unique<Dialog>(*setup_);
-        ASSERT_TRUE(dialog_->Found());
-    }
-    std::unique_ptr<Process> setup_;
-    std::unique_ptr<Dialog> dialog_;
-};
+// SETUP.EXE starts in D:\, the chooser's first folder.
+using ChooserTest = SearchTest;
 
 struct TypedCase {
     const char* name;
