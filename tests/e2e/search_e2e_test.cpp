@@ -451,6 +451,50 @@ TEST_F(ChooserTest, FoldersOpenedInTheTreeAreRememberedAndChosen) {
     EXPECT_EQ(ReadRecord(), L"D:\\Games\\Foo\\");
 }
 
+// Tab goes round the controls in order, past the grey file list; the arrow
+// keys stay with the list that has the focus; Alt and a label's underlined
+// letter reach the control it names.
+TEST_F(ChooserTest, KeyboardReachesEveryControl) {
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\", L"D:\\Tools\\"}));
+    const Chooser c(*setup_, *dialog_);
+    ASSERT_TRUE(c.Found());
+    const HWND ok = ChildWithText(c.window, L"OK");
+    const HWND cancel = ChildWithText(c.window, L"キャンセル");
+    const HWND help = ChildWithText(c.window, L"ヘルプ(&H)");
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.tree; }));
+
+    const std::vector<HWND> tabOrder = {c.drives, ok, cancel, help, c.edit, c.tree};
+    for (HWND next : tabOrder) {
+        const HWND from = FocusOf(c.window);
+        PressKey(from, VK_TAB);
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(c.window) == next; })) << "after " << ClassOf(from);
+    }
+    // Reached with Tab, the edit box selected its whole text.
+    PressKey(c.tree, VK_TAB);  // drives
+    for (int i = 0; i < 4; ++i) PressKey(FocusOf(c.window), VK_TAB);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.edit; }));
+    DWORD start = 1, end = 0;
+    SendMessageW(c.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, static_cast<DWORD>(TextOf(c.edit).size()));
+
+    const struct {
+        wchar_t letter;
+        HWND target;
+    } accelerators[] = {{L'd', c.tree}, {L'r', c.drives}, {L'n', c.edit}};
+    for (const auto& a : accelerators) {
+        PostMessageW(FocusOf(c.window), WM_SYSCHAR, a.letter, 1 << 29);
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(c.window) == a.target; })) << "Alt+" << static_cast<char>(a.letter);
+    }
+
+    PostMessageW(FocusOf(c.window), WM_SYSCHAR, L'd', 1 << 29);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.tree; }));
+    const auto selected = SendMessageW(c.tree, LB_GETCURSEL, 0, 0);
+    PressKey(c.tree, VK_DOWN);
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(c.tree, LB_GETCURSEL, 0, 0) == selected + 1; }));
+    EXPECT_EQ(FocusOf(c.window), c.tree);
+}
+
 // Every way of backing out returns nothing and changes nothing.
 TEST_F(ChooserTest, CancelEscapeAndTheCloseBoxChooseNothing) {
     MakePath(L"D:\\MG_DATA.MBL");
