@@ -1,8 +1,22 @@
 #include "install/Unit3.h"
 
+#include <windows.h>
+
+#include "install/chooser.h"
+#include "install/folders.h"
+#include "install/record.h"
+#include "install/search.h"
+#include "win/app.h"
+#include "win/message_dlg.h"
+
 TForm3* Form3 = nullptr;
+bool SearchStop = false;
+std::wstring FoundDir;
 
 namespace {
+
+constexpr wchar_t kIdleCaption[] = L"自動検索";
+constexpr wchar_t kSearchingCaption[] = L"中止";
 
 const win::FormDef<TForm3> kLayout = {
     .caption = L"インストール先不明",
@@ -20,8 +34,8 @@ const win::FormDef<TForm3> kLayout = {
             {&TForm3::Label3, 8, 56, 213, 12, L"・[自動検索] では多少時間がかかります。"},
             {&TForm3::Label4, 8, 72, 375, 12, L"・固定ディスク（通常のハードディスク）以外にインストールされている場合、"},
             {&TForm3::Label5, 16, 88, 177, 12, L"[手動設定] を行う必要があります。"},
-            {&TForm3::Button1, 8, 112, 89, 33, L"自動検索", 0},
-            {&TForm3::Button2, 120, 112, 91, 33, L"手動設定", 1},
+            {&TForm3::Button1, 8, 112, 89, 33, L"自動検索", 0, &TForm3::Button1Click},
+            {&TForm3::Button2, 120, 112, 91, 33, L"手動設定", 1, &TForm3::Button2Click},
             {&TForm3::Button3, 328, 112, 81, 33, L"終了", 2, &TForm3::Button3Click},
             {&TForm3::Label6, 8, 152, 4, 12, L""},
         },
@@ -38,3 +52,56 @@ void TForm3::FormShow() {
 }
 
 void TForm3::Button3Click() { Close(); }
+
+// The caption is the search state: a click while it reads anything but
+// "自動検索" cancels. The walk pumps messages on entering each folder, so
+// this handler runs again inside itself for a cancel, or for a new search
+// when a second click follows the cancel.
+void TForm3::Button1Click() {
+    if (Button1->Caption() != kIdleCaption) {
+        SearchStop = true;
+        Button1->SetCaption(kIdleCaption);
+        Button2->SetEnabled(true);
+        Button3->SetEnabled(true);
+        return;
+    }
+    Button1->SetCaption(kSearchingCaption);
+    Button2->SetEnabled(false);
+    Button3->SetEnabled(false);
+    SearchStop = false;
+    FoundDir.clear();
+
+    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+        const wchar_t drive[] = {letter, L':', L'\0'};
+        if (GetDriveTypeW(drive) != DRIVE_FIXED) continue;
+        SearchFolder(std::wstring(drive) + L"\\");
+        if (!FoundDir.empty()) {
+            // A failing write leaves the dialog open in the searching look.
+            install::WriteGameDir(FoundDir + L"\\");
+            Close();
+            return;
+        }
+    }
+    win::MessageDlg(L"ＨＤＤ上にアップデート対象を発見できませんでした。", {win::DlgButton::Abort});
+    Button1->SetCaption(kIdleCaption);
+    Button2->SetEnabled(true);
+    Button3->SetEnabled(true);
+}
+
+void TForm3::SearchFolder(std::wstring path) {
+    install::SearchFolder(path, SearchStop, FoundDir, [this](const std::wstring& folder) {
+        Label6->SetCaption(L"検索中 " + folder);
+        Label6->Update();
+        win::App().ProcessMessages();
+    });
+}
+
+// A chosen folder counts only when it holds the marker file; anything else
+// leaves the dialog open without a word.
+void TForm3::Button2Click() {
+    std::wstring dir;
+    if (!install::SelectDirectory(dir)) return;
+    if (!install::FileExists(dir + L"\\mg_data.mbl")) return;
+    install::WriteGameDir(dir + L"\\");
+    Close();
+}

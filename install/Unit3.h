@@ -3,6 +3,8 @@
 // once, hidden between showings, and keeping its controls' state.
 #pragma once
 
+#include <string>
+
 #include "win/form.h"
 
 class TForm3 : public win::Form {
@@ -20,7 +22,18 @@ public:
     win::Label* Label6 = nullptr;    // status line of the search
 
     void FormShow();
+    void Button1Click();
+    void Button2Click();
     void Button3Click();
+
+private:
+    void SearchFolder(std::wstring path);
 };
 
 extern TForm3* Form3;
+
+// The automatic search's state, shared with searches that a click starts or
+// stops while another one is under way. SearchStop is read only on entering
+// a folder; FoundDir is the folder that holds the marker, empty for none.
+extern bool SearchStop;
+extern std::wstring FoundDir;

@@ -11,7 +11,8 @@
 #      maps a tiny tmpfs as drive T: for the full-disk case (root only; skipped
 #      with a reason otherwise);
 #   4. runs every test of the flavour through CTest (each Windows test program
-#      starts through scripts/wine-run).
+#      starts through scripts/wine-run);
+#   5. runs the search's tests in their drive layouts (scripts/search-tests.sh).
 # Everything it started (Xvfb, Wine server, the tmpfs) is stopped at the end,
 # also when a step fails.
 #
@@ -69,3 +70,7 @@ else
 fi
 
 ctest --preset "$WINE_PRESET"
+
+# The search's tests need drive layouts of their own (drive letters and types,
+# no Z:), each with a restarted Wine server: a prefix and runs of their own.
+SEARCH_TESTS_BUILT=1 bash scripts/search-tests.sh

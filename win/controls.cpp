@@ -5,8 +5,9 @@ namespace {
 
 constexpr wchar_t kImageClass[] = L"TorvelinImage";
 
-HWND CreateChild(const wchar_t* cls, DWORD style, HWND parent, int id, const RECT& r, const std::wstring& text) {
-    HWND hwnd = CreateWindowExW(0, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+HWND CreateChild(const wchar_t* cls, DWORD style, HWND parent, int id, const RECT& r, const std::wstring& text,
+                 DWORD exStyle = 0) {
+    HWND hwnd = CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
                                 r.right - r.left, r.bottom - r.top, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                 nullptr);
@@ -17,6 +18,10 @@ HWND CreateChild(const wchar_t* cls, DWORD style, HWND parent, int id, const REC
 }  // namespace
 
 void Control::SetEnabled(bool enabled) { EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
+
+// The label has a window of its own but draws nothing of the form: repaint
+// the form's invalid parts and every child's, the label's included.
+void Control::Update() const { RedrawWindow(GetParent(hwnd_), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
 
 std::wstring Control::Caption() const {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
@@ -39,6 +44,14 @@ Button::Button(HWND parent, int id, const RECT& bounds, const std::wstring& capt
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
+void Button::SetDefault(bool isDefault) {
+    SendMessageW(hwnd_, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
+void Button::Notify(WORD code) {
+    if (code == BN_CLICKED && onClick) onClick();
+}
+
 Label::Label(HWND parent, int id, int left, int top, const std::wstring& caption, HFONT font, int wrapWidth)
     : Control(CreateChild(L"STATIC", SS_LEFT | SS_NOPREFIX, parent, id, RECT{left, top, left, top}, caption)),
       font_(font),
@@ -52,6 +65,14 @@ void Label::SetCaption(const std::wstring& text) {
     FitToText();
 }
 
+void Label::SetFocusControl(Control* target) {
+    focusControl_ = target;
+    LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    style = target ? (style & ~SS_NOPREFIX) : (style | SS_NOPREFIX);
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
+    FitToText();
+}
+
 void Label::FitToText() {
     const std::wstring text = Caption();
     const WindowDc dc(hwnd_);
@@ -60,10 +81,94 @@ void Label::FitToText() {
     // empty label keeps the height of one line.
     RECT r{0, 0, wrapWidth_, 0};
     const UINT wrap = wrapWidth_ > 0 ? DT_WORDBREAK : DT_SINGLELINE;
-    DrawTextW(dc.get(), text.empty() ? L" " : text.c_str(), -1, &r, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | wrap);
+    const UINT prefix = focusControl_ ? 0 : DT_NOPREFIX;
+    DrawTextW(dc.get(), text.empty() ? L" " : text.c_str(), -1, &r, DT_CALCRECT | prefix | DT_EXPANDTABS | wrap);
     if (text.empty()) r.right = 0;
     SetWindowPos(hwnd_, nullptr, 0, 0, r.right, r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+Edit::Edit(HWND parent, int id, const RECT& bounds, const std::wstring& text, HFONT font)
+    : Control(CreateChild(L"EDIT", ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP, parent, id, bounds, text,
+                          WS_EX_CLIENTEDGE)) {
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+void Edit::SelectAll() { SendMessageW(hwnd_, EM_SETSEL, 0, -1); }
+
+void Edit::FocusByKey() {
+    SetFocus(hwnd_);
+    SelectAll();
+}
+
+ListBox::ListBox(HWND parent, int id, const RECT& bounds, HFONT font, DrawFn onDrawItem, int itemHeight)
+    : Control(CreateChild(L"LISTBOX",
+                          LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP |
+                              (onDrawItem ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0),
+                          parent, id, bounds, L"", WS_EX_CLIENTEDGE)),
+      onDrawItem_(std::move(onDrawItem)) {
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    // Set here rather than in WM_MEASUREITEM, which comes before the form knows the control.
+    if (itemHeight > 0) SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, itemHeight);
+}
+
+void ListBox::Clear() { SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0); }
+
+int ListBox::Add(const std::wstring& text, LPARAM data) {
+    const auto index = static_cast<int>(SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    if (index >= 0) SendMessageW(hwnd_, LB_SETITEMDATA, static_cast<WPARAM>(index), data);
+    return index;
+}
+
+int ListBox::Count() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)); }
+
+int ListBox::Selected() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0)); }
+
+void ListBox::SetSelected(int index) { SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+
+std::wstring ListBox::ItemText(int index) const {
+    const auto length = SendMessageW(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(hwnd_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+LPARAM ListBox::ItemData(int index) const {
+    return static_cast<LPARAM>(SendMessageW(hwnd_, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
+
+void ListBox::Notify(WORD code) {
+    if (code == LBN_DBLCLK && onDblClick) onDblClick();
+}
+
+bool ListBox::DrawItem(const DRAWITEMSTRUCT& item) {
+    if (!onDrawItem_) return false;
+    onDrawItem_(item);
+    return true;
+}
+
+ComboBox::ComboBox(HWND parent, int id, const RECT& bounds, HFONT font, int dropHeight)
+    : Control(CreateChild(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, parent, id,
+                          RECT{bounds.left, bounds.top, bounds.right, bounds.top + dropHeight}, L"")) {
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+void ComboBox::Clear() { SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0); }
+
+int ComboBox::Add(const std::wstring& text) {
+    return static_cast<int>(SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+}
+
+int ComboBox::Selected() const { return static_cast<int>(SendMessageW(hwnd_, CB_GETCURSEL, 0, 0)); }
+
+void ComboBox::SetSelected(int index) { SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+
+bool ComboBox::DroppedDown() const { return SendMessageW(hwnd_, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+void ComboBox::Notify(WORD code) {
+    if (code == CBN_SELCHANGE && onChange) onChange();
 }
 
 void Image::RegisterWindowClass(HINSTANCE instance) {

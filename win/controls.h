@@ -1,6 +1,7 @@
-// The controls the forms are made of: push buttons, labels and an image.
-// Each is a child window of its form, created by Form::Build from the layout
-// table and destroyed with the form's window.
+// The controls the forms are made of: push buttons, labels, an image, and for
+// the directory chooser an edit box, list boxes and a drop-down list. Each is
+// a child window of its form, created by the form (from its layout table or
+// at run time) and destroyed with the form's window.
 #pragma once
 
 #include <windows.h>
@@ -25,8 +26,18 @@ public:
     std::wstring Caption() const;
     virtual void SetCaption(const std::wstring& text);
     // Paints what is invalid now instead of at the next message pass.
-    void Update() const { UpdateWindow(GetParent(hwnd_)); }
+    void Update() const;
     RECT Bounds() const;  // in the parent's client coordinates
+
+    int tabOrder = -1;  // -1: Tab never stops here
+
+    // A notification the control sent its form (WM_COMMAND); the form runs
+    // this as an event handler, so what it throws is shown and goes no further.
+    virtual void Notify(WORD /*code*/) {}
+    // Owner-drawn items (WM_DRAWITEM); false when the control draws none.
+    virtual bool DrawItem(const DRAWITEMSTRUCT& /*item*/) { return false; }
+    // Reached with Tab or a label's accelerator key.
+    virtual void FocusByKey() { SetFocus(hwnd_); }
 
 protected:
     explicit Control(HWND hwnd) : hwnd_(hwnd) {}
@@ -37,7 +48,9 @@ class Button final : public Control {
 public:
     Button(HWND parent, int id, const RECT& bounds, const std::wstring& caption, HFONT font);
     std::function<void()> onClick;  // runs through the form, which catches what it throws
-    int tabOrder = -1;
+    // Drawn with the heavy frame of the button that Enter clicks.
+    void SetDefault(bool isDefault);
+    void Notify(WORD code) override;
 };
 
 // A label sizes itself to its text on every change of caption. With no wrap
@@ -46,11 +59,62 @@ class Label final : public Control {
 public:
     Label(HWND parent, int id, int left, int top, const std::wstring& caption, HFONT font, int wrapWidth = 0);
     void SetCaption(const std::wstring& text) override;
+    // The control that the label's accelerator (the letter after "&") gives
+    // the focus to. A label with one shows its accelerator underlined.
+    void SetFocusControl(Control* target);
+    Control* FocusControl() const { return focusControl_; }
 
 private:
     void FitToText();
     HFONT font_;
     int wrapWidth_;
+    Control* focusControl_ = nullptr;
+};
+
+// A one-line edit box with a sunken frame. Tab into it selects all its text.
+class Edit final : public Control {
+public:
+    Edit(HWND parent, int id, const RECT& bounds, const std::wstring& text, HFONT font);
+    void SelectAll();
+    void FocusByKey() override;
+};
+
+// A list box of text items, each with a number of the owner's. Owner-drawn
+// when `onDrawItem` is given at creation; the items then have `itemHeight`.
+class ListBox final : public Control {
+public:
+    using DrawFn = std::function<void(const DRAWITEMSTRUCT&)>;
+    ListBox(HWND parent, int id, const RECT& bounds, HFONT font, DrawFn onDrawItem = nullptr, int itemHeight = 0);
+
+    void Clear();
+    int Add(const std::wstring& text, LPARAM data = 0);
+    int Count() const;
+    int Selected() const;  // -1 for none
+    void SetSelected(int index);
+    std::wstring ItemText(int index) const;
+    LPARAM ItemData(int index) const;
+
+    std::function<void()> onDblClick;  // a double click on an item
+    void Notify(WORD code) override;
+    bool DrawItem(const DRAWITEMSTRUCT& item) override;
+
+private:
+    DrawFn onDrawItem_;
+};
+
+// A drop-down list to pick one of its items from; no typing.
+class ComboBox final : public Control {
+public:
+    ComboBox(HWND parent, int id, const RECT& bounds, HFONT font, int dropHeight);
+
+    void Clear();
+    int Add(const std::wstring& text);
+    int Selected() const;  // -1 for none
+    void SetSelected(int index);
+    bool DroppedDown() const;
+
+    std::function<void()> onChange;  // the user picked another item
+    void Notify(WORD code) override;
 };
 
 // Shows an off-screen picture unscaled at its top-left corner. The picture is

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "win/disabled_windows.h"
 #include "win/unicode.h"
 
 namespace win {
@@ -13,31 +14,6 @@ namespace {
 
 constexpr char kOutOfMemory[] = "メモリが不足しています";
 constexpr char kUnexpected[] = "予期しないエラーが発生しました";
-
-// While the box shows, every other window of this thread is disabled; the box
-// itself disables its owner. Re-enabled in reverse order afterwards.
-class OtherWindowsDisabled {
-public:
-    explicit OtherWindowsDisabled(HWND owner) : owner_(owner) {
-        EnumThreadWindows(GetCurrentThreadId(), &Collect, reinterpret_cast<LPARAM>(this));
-        for (HWND w : disabled_) EnableWindow(w, FALSE);
-    }
-    ~OtherWindowsDisabled() {
-        for (auto it = disabled_.rbegin(); it != disabled_.rend(); ++it)
-            if (IsWindow(*it)) EnableWindow(*it, TRUE);
-    }
-    OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
-    OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
-
-private:
-    static BOOL CALLBACK Collect(HWND w, LPARAM self) {
-        auto* me = reinterpret_cast<OtherWindowsDisabled*>(self);
-        if (w != me->owner_ && IsWindowVisible(w) && IsWindowEnabled(w)) me->disabled_.push_back(w);
-        return TRUE;
-    }
-    HWND owner_;
-    std::vector<HWND> disabled_;
-};
 
 }  // namespace
 

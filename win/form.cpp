@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "win/disabled_windows.h"
 #include "win/font.h"
 
 namespace win {
@@ -23,33 +24,6 @@ FrameStyle StyleOf(Border border) {
     }
     return {WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_WINDOWEDGE};
 }
-
-// Disables the thread's visible, enabled top-level windows but `except`, and
-// enables them again on destruction: the program's other windows take no
-// input while a modal form shows.
-class DisabledWindows {
-public:
-    explicit DisabledWindows(HWND except) : except_(except) {
-        EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(this));
-        for (HWND h : windows_) EnableWindow(h, FALSE);
-    }
-    ~DisabledWindows() {
-        for (HWND h : windows_) {
-            if (IsWindow(h)) EnableWindow(h, TRUE);
-        }
-    }
-    DisabledWindows(const DisabledWindows&) = delete;
-    DisabledWindows& operator=(const DisabledWindows&) = delete;
-
-private:
-    static BOOL CALLBACK Collect(HWND hwnd, LPARAM self) {
-        auto* me = reinterpret_cast<DisabledWindows*>(self);
-        if (hwnd != me->except_ && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) me->windows_.push_back(hwnd);
-        return TRUE;
-    }
-    HWND except_;
-    std::vector<HWND> windows_;
-};
 
 wchar_t UpperChar(wchar_t c) {
     wchar_t s[2] = {c, 0};
@@ -94,35 +68,57 @@ void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }
 
+int Form::NextId() const { return kFirstControlId + static_cast<int>(controls_.size()); }
+
+void Form::InTabOrder(Control* control) {
+    if (control->tabOrder < 0) return;
+    tabOrder_.insert(std::upper_bound(tabOrder_.begin(), tabOrder_.end(), control,
+                                      [](const Control* a, const Control* b) { return a->tabOrder < b->tabOrder; }),
+                     control);
+}
+
 Button* Form::AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, std::function<void()> onClick) {
-    const int id = kFirstControlId + static_cast<int>(controls_.size());
-    auto button = std::make_unique<Button>(hwnd_.get(), id, bounds, caption, font_.get());
+    auto button = std::make_unique<Button>(hwnd_.get(), NextId(), bounds, caption, font_.get());
     button->onClick = std::move(onClick);
     button->tabOrder = tabOrder;
-    Button* raw = button.get();
-    controls_.push_back(std::move(button));
-    if (tabOrder >= 0) {
-        tabOrder_.insert(std::upper_bound(tabOrder_.begin(), tabOrder_.end(), raw,
-                                          [](const Button* a, const Button* b) { return a->tabOrder < b->tabOrder; }),
-                         raw);
-    }
+    Button* raw = Adopt(std::move(button));
+    InTabOrder(raw);
     return raw;
 }
 
 Label* Form::AddLabel(int left, int top, const wchar_t* caption, int wrapWidth) {
-    const int id = kFirstControlId + static_cast<int>(controls_.size());
-    auto label = std::make_unique<Label>(hwnd_.get(), id, left, top, caption, font_.get(), wrapWidth);
-    Label* raw = label.get();
-    controls_.push_back(std::move(label));
-    return raw;
+    return Adopt(std::make_unique<Label>(hwnd_.get(), NextId(), left, top, caption, font_.get(), wrapWidth));
 }
 
-Image* Form::AddImage(const RECT& bounds) {
-    const int id = kFirstControlId + static_cast<int>(controls_.size());
-    auto image = std::make_unique<Image>(hwnd_.get(), id, bounds);
-    Image* raw = image.get();
-    controls_.push_back(std::move(image));
-    return raw;
+Image* Form::AddImage(const RECT& bounds) { return Adopt(std::make_unique<Image>(hwnd_.get(), NextId(), bounds)); }
+
+Edit* Form::AddEdit(const RECT& bounds, const wchar_t* text, int tabOrder) {
+    Edit* edit = Adopt(std::make_unique<Edit>(hwnd_.get(), NextId(), bounds, text, font_.get()));
+    edit->tabOrder = tabOrder;
+    InTabOrder(edit);
+    return edit;
+}
+
+ListBox* Form::AddListBox(const RECT& bounds, int tabOrder, ListBox::DrawFn onDrawItem, int itemHeight) {
+    ListBox* list =
+        Adopt(std::make_unique<ListBox>(hwnd_.get(), NextId(), bounds, font_.get(), std::move(onDrawItem), itemHeight));
+    list->tabOrder = tabOrder;
+    InTabOrder(list);
+    return list;
+}
+
+ComboBox* Form::AddComboBox(const RECT& bounds, int tabOrder, int dropHeight) {
+    ComboBox* combo = Adopt(std::make_unique<ComboBox>(hwnd_.get(), NextId(), bounds, font_.get(), dropHeight));
+    combo->tabOrder = tabOrder;
+    InTabOrder(combo);
+    return combo;
+}
+
+Control* Form::Owning(HWND hwnd) const {
+    for (const auto& c : controls_) {
+        if (c->Handle() == hwnd) return c.get();
+    }
+    return nullptr;
 }
 
 RECT Form::OuterRect() const {
@@ -166,7 +162,7 @@ void Form::Show() {
 int Form::ShowModal() {
     HWND previous = GetActiveWindow();
     {
-        const DisabledWindows others(hwnd_.get());
+        const OtherWindowsDisabled others(hwnd_.get());
         modal_ = true;
         Show();
         while (!closeRequested_ && !App().Terminated()) App().HandleMessage();
@@ -188,13 +184,17 @@ void Form::Close() {
 void Form::Hide() { ShowWindow(hwnd_.get(), SW_HIDE); }
 
 void Form::FocusFirst() {
+    if (activeControl_ && activeControl_->Enabled()) {
+        SetFocus(activeControl_->Handle());
+        return;
+    }
     if (defaultButton_ && defaultButton_->Enabled()) {
         SetFocus(defaultButton_->Handle());
         return;
     }
-    for (Button* b : tabOrder_) {
-        if (b->Enabled()) {
-            SetFocus(b->Handle());
+    for (Control* c : tabOrder_) {
+        if (c->Enabled()) {
+            SetFocus(c->Handle());
             return;
         }
     }
@@ -205,16 +205,17 @@ void Form::SelectNext(bool forward) {
     const auto n = static_cast<int>(tabOrder_.size());
     if (n == 0) return;
     const HWND focus = GetFocus();
-    // From the focused button, or from before the first (after the last) one.
+    // From the focused control, or from before the first (after the last) one.
     int start = forward ? n - 1 : 0;
     for (int i = 0; i < n; ++i) {
-        if (tabOrder_[static_cast<std::size_t>(i)]->Handle() == focus) start = i;
+        const HWND h = tabOrder_[static_cast<std::size_t>(i)]->Handle();
+        if (h == focus || IsChild(h, focus)) start = i;
     }
     for (int step = 1; step <= n; ++step) {
         const int i = (start + (forward ? step : n - step)) % n;
-        Button* b = tabOrder_[static_cast<std::size_t>(i)];
-        if (b->Enabled()) {
-            SetFocus(b->Handle());
+        Control* c = tabOrder_[static_cast<std::size_t>(i)];
+        if (c->Enabled()) {
+            c->FocusByKey();
             return;
         }
     }
@@ -228,27 +229,38 @@ Form* Form::FromWindow(HWND hwnd) {
     return reinterpret_cast<Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
 }
 
-// Keyboard navigation between the form's buttons: Tab and the arrow keys move
-// the focus in tab order, Space clicks the focused button (the button does
-// that itself), Enter and Esc click only a default or cancel button.
+// Keyboard navigation between the form's controls: Tab moves the focus in
+// tab order, and so do the arrow keys between buttons (in an edit box or a
+// list they are the control's own); Space clicks the focused button (the
+// button does that itself); Enter and Esc click only a default or cancel
+// button, and leave an open drop-down list to close itself.
 bool Form::DialogKey(const MSG& msg) {
     if (msg.message == WM_KEYDOWN) {
+        const HWND focus = GetFocus();
+        const Control* focused = Owning(focus);
+        if (!focused && focus && GetParent(focus) != hwnd_.get()) focused = Owning(GetParent(focus));
+        const bool onButton = dynamic_cast<const Button*>(focused) != nullptr;
+        const auto* combo = dynamic_cast<const ComboBox*>(focused);
         switch (msg.wParam) {
             case VK_TAB:
                 SelectNext(GetKeyState(VK_SHIFT) >= 0);
                 return true;
             case VK_LEFT:
             case VK_UP:
+                if (!onButton) return false;
                 SelectNext(false);
                 return true;
             case VK_RIGHT:
             case VK_DOWN:
+                if (!onButton) return false;
                 SelectNext(true);
                 return true;
             case VK_RETURN:
+                if (combo && combo->DroppedDown()) return false;
                 if (defaultButton_ && defaultButton_->Enabled()) SendMessageW(defaultButton_->Handle(), BM_CLICK, 0, 0);
                 return true;
             case VK_ESCAPE:
+                if (combo && combo->DroppedDown()) return false;
                 if (cancelButton_ && cancelButton_->Enabled()) SendMessageW(cancelButton_->Handle(), BM_CLICK, 0, 0);
                 return true;
             default:
@@ -257,14 +269,19 @@ bool Form::DialogKey(const MSG& msg) {
     }
     if (msg.message == WM_SYSCHAR) {  // Alt + the underlined letter of a caption
         const wchar_t key = UpperChar(static_cast<wchar_t>(msg.wParam));
-        for (Button* b : tabOrder_) {
-            const std::wstring caption = b->Caption();
+        for (const auto& c : controls_) {
+            auto* button = dynamic_cast<Button*>(c.get());
+            auto* label = dynamic_cast<Label*>(c.get());
+            if (!(button && button->tabOrder >= 0) && !(label && label->FocusControl())) continue;
+            const std::wstring caption = c->Caption();
             const auto amp = caption.find(L'&');
-            if (amp != std::wstring::npos && amp + 1 < caption.size() &&
-                UpperChar(caption[amp + 1]) == key) {
-                if (b->Enabled()) SendMessageW(b->Handle(), BM_CLICK, 0, 0);
-                return true;
+            if (amp == std::wstring::npos || amp + 1 >= caption.size() || UpperChar(caption[amp + 1]) != key) continue;
+            if (button) {
+                if (button->Enabled()) SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+            } else if (label->FocusControl()->Enabled()) {
+                label->FocusControl()->FocusByKey();
             }
+            return true;
         }
     }
     return false;
@@ -289,18 +306,20 @@ LRESULT CALLBACK Form::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
 LRESULT Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_COMMAND:
-            // Only a real click of one of our buttons: the control's own
-            // notification, with its window as the sender.
-            if (HIWORD(wp) == BN_CLICKED && lp != 0) {
-                for (const auto& c : controls_) {
-                    if (c->Handle() == reinterpret_cast<HWND>(lp)) {
-                        auto* button = dynamic_cast<Button*>(c.get());
-                        if (button && button->onClick) RunGuarded(button->onClick);
-                        return 0;
-                    }
+            // Only a control's own notification, with its window as the
+            // sender: no keyboard translation passes for a click.
+            if (lp != 0) {
+                if (Control* c = Owning(reinterpret_cast<HWND>(lp))) {
+                    const WORD code = HIWORD(wp);
+                    RunGuarded([c, code] { c->Notify(code); });
                 }
             }
             return 0;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+            if (Control* c = Owning(item->hwndItem); c && c->DrawItem(*item)) return TRUE;
+            break;
+        }
         case WM_CTLCOLORSTATIC:
             SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
             SetTextColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOWTEXT));

@@ -58,18 +58,29 @@ protected:
     Button* AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, std::function<void()> onClick);
     Label* AddLabel(int left, int top, const wchar_t* caption, int wrapWidth = 0);
     Image* AddImage(const RECT& bounds);
+    Edit* AddEdit(const RECT& bounds, const wchar_t* text, int tabOrder);
+    ListBox* AddListBox(const RECT& bounds, int tabOrder, ListBox::DrawFn onDrawItem = nullptr, int itemHeight = 0);
+    ComboBox* AddComboBox(const RECT& bounds, int tabOrder, int dropHeight);
     HFONT Font() const { return font_.get(); }
 
     // Buttons that Enter and Esc click, as in a message box. The program's
     // own windows have neither.
     Button* defaultButton_ = nullptr;
     Button* cancelButton_ = nullptr;
+    // The control that has the focus when the form is first shown; without
+    // one, the default button or the first in tab order.
+    Control* activeControl_ = nullptr;
 
 private:
     friend class Application;
 
     void Hide();
     RECT OuterRect() const;
+    int NextId() const;
+    template <class C>
+    C* Adopt(std::unique_ptr<C> control);
+    void InTabOrder(Control* control);
+    Control* Owning(HWND hwnd) const;
     void FocusFirst();
     void SelectNext(bool forward);
     bool DialogKey(const MSG& msg);
@@ -79,12 +90,19 @@ private:
     UniqueWindow hwnd_;
     UniqueFont font_;
     std::vector<std::unique_ptr<Control>> controls_;
-    std::vector<Button*> tabOrder_;
+    std::vector<Control*> tabOrder_;
     std::function<void()> onShow_;
     HWND lastFocus_ = nullptr;
     bool modal_ = false;
     bool closeRequested_ = false;
 };
+
+template <class C>
+C* Form::Adopt(std::unique_ptr<C> control) {
+    C* raw = control.get();
+    controls_.push_back(std::move(control));
+    return raw;
+}
 
 template <class F>
 void Form::Build(F& self, const FormDef<F>& def) {

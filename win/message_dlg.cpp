@@ -8,7 +8,23 @@
 namespace win {
 namespace {
 
-const wchar_t* CaptionOf(DlgButton b) { return b == DlgButton::Ok ? L"OK" : L"中止(&A)"; }
+const wchar_t* CaptionOf(DlgButton b) {
+    switch (b) {
+        case DlgButton::Ok:
+            return L"OK";
+        case DlgButton::Abort:
+            return L"中止(&A)";
+        case DlgButton::Yes:
+            return L"はい(&Y)";
+        case DlgButton::No:
+            return L"いいえ(&N)";
+    }
+    return L"";
+}
+
+bool Has(std::initializer_list<DlgButton> buttons, DlgButton b) {
+    return std::find(buttons.begin(), buttons.end(), b) != buttons.end();
+}
 
 // Dialog units of the box's font: a quarter of the average character width
 // across, an eighth of the character height down.
@@ -31,8 +47,9 @@ DialogUnits UnitsOf(HFONT font) {
 
 class MessageDialog final : public Form {
 public:
-    MessageDialog(const std::wstring& text, std::initializer_list<DlgButton> buttons) {
-        CreateFrame(L"情報", Border::Dialog, SizeOf::Client, 100, 100, 0, 0);
+    MessageDialog(const std::wstring& text, DlgType type, std::initializer_list<DlgButton> buttons) {
+        const bool confirm = type == DlgType::Confirmation;
+        CreateFrame(confirm ? L"確認" : L"情報", Border::Dialog, SizeOf::Client, 100, 100, 0, 0);
         const DialogUnits du = UnitsOf(Font());
         const int margin = du.X(8), top = du.Y(8), gap = du.X(10), iconSize = GetSystemMetrics(SM_CXICON);
         const int buttonWidth = du.X(50), buttonHeight = du.Y(14), buttonGap = du.X(4);
@@ -41,7 +58,8 @@ public:
         Canvas& canvas = icon->GetCanvas();
         canvas.SetBrushColor(GetSysColor(COLOR_BTNFACE));
         canvas.FillRect(0, 0, iconSize, iconSize);
-        DrawIconEx(canvas.Dc(), 0, 0, LoadIconW(nullptr, IDI_INFORMATION), iconSize, iconSize, 0, nullptr, DI_NORMAL);
+        DrawIconEx(canvas.Dc(), 0, 0, LoadIconW(nullptr, confirm ? IDI_QUESTION : IDI_INFORMATION), iconSize, iconSize,
+                   0, nullptr, DI_NORMAL);
 
         const int textLeft = margin + iconSize + gap;
         Label* label = AddLabel(textLeft, top, text.c_str(), ScreenWidth() / 2);
@@ -53,12 +71,21 @@ public:
         const int buttonTop = std::max(top + iconSize, static_cast<int>(textRect.bottom)) + du.Y(10);
         const int clientHeight = buttonTop + buttonHeight + top;
 
+        const DlgButton defaultKind = Has(buttons, DlgButton::Ok) ? DlgButton::Ok : DlgButton::Yes;
+        const DlgButton cancelKind = Has(buttons, DlgButton::No) ? DlgButton::No : DlgButton::Ok;
         int x = (clientWidth - rowWidth) / 2;
         int order = 0;
         for (DlgButton b : buttons) {
             Button* button = AddButton(RECT{x, buttonTop, x + buttonWidth, buttonTop + buttonHeight}, CaptionOf(b),
-                                       order++, [this] { Close(); });
-            if (b == DlgButton::Ok) defaultButton_ = cancelButton_ = button;
+                                       order++, [this, b] {
+                                           result_ = b;
+                                           Close();
+                                       });
+            if (b == defaultKind) {
+                defaultButton_ = button;
+                button->SetDefault(true);
+            }
+            if (b == cancelKind) cancelButton_ = button;
             x += buttonWidth + buttonGap;
         }
 
@@ -69,13 +96,20 @@ public:
         SetWindowPos(Handle(), nullptr, (ScreenWidth() - width) / 2, (ScreenHeight() - height) / 2, width, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
+
+    std::optional<DlgButton> result_;
 };
 
 }  // namespace
 
 void MessageDlg(const std::wstring& text, std::initializer_list<DlgButton> buttons) {
-    MessageDialog dialog(text, buttons);
+    MessageDlg(text, DlgType::Information, buttons);
+}
+
+std::optional<DlgButton> MessageDlg(const std::wstring& text, DlgType type, std::initializer_list<DlgButton> buttons) {
+    MessageDialog dialog(text, type, buttons);
     dialog.ShowModal();
+    return dialog.result_;
 }
 
 }  // namespace win

@@ -47,12 +47,13 @@ bool WaitUntil(const std::function<bool()>& done, Duration deadline) {
     }
 }
 
-Process::Process(const std::wstring& exe) {
+Process::Process(const std::wstring& exe, const std::wstring& folder) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     std::wstring cmd = L"\"" + exe + L"\"";
-    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
         throw Failure("CreateProcessW");
     }
     CloseHandle(pi.hThread);
@@ -96,6 +97,10 @@ HWND WaitForWindow(DWORD pid, const std::wstring& caption, Duration deadline) {
     return found;
 }
 
+bool WaitHidden(HWND window, Duration deadline) {
+    return WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }, deadline);
+}
+
 std::wstring TextOf(HWND hwnd) {
     // WM_GETTEXT rather than GetWindowText: the latter does not ask windows
     // of other processes for their controls' texts.
@@ -136,6 +141,14 @@ HWND ChildWithText(HWND parent, const std::wstring& text) {
     return nullptr;
 }
 
+std::vector<HWND> ChildrenOfClass(HWND parent, const std::wstring& cls) {
+    std::vector<HWND> out;
+    for (HWND h : Children(parent)) {
+        if (lstrcmpiW(ClassOf(h).c_str(), cls.c_str()) == 0) out.push_back(h);
+    }
+    return out;
+}
+
 RECT RectInParent(HWND child) {
     RECT r = WindowRectOf(child);
     MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
@@ -149,6 +162,20 @@ void CloseFromTitleBar(HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLO
 void PressKey(HWND window, WORD vk) {
     PostMessageW(window, WM_KEYDOWN, vk, 1);
     PostMessageW(window, WM_KEYUP, vk, 0xC0000001);
+}
+
+void DoubleClickAt(HWND window, int x, int y) {
+    const LPARAM at = MAKELPARAM(x, y);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(window, WM_LBUTTONUP, 0, at);
+    PostMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(window, WM_LBUTTONUP, 0, at);
+}
+
+void SetText(HWND hwnd, const std::wstring& text) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                        &ignored);
 }
 
 HWND FocusOf(HWND window) {
@@ -265,5 +292,48 @@ void SetRecord(const std::wstring& folder) {
 }
 
 void DeleteRecord() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KAVO"); }
+
+std::optional<std::wstring> ReadRecord() {
+    wchar_t buf[1024];
+    DWORD size = sizeof buf;
+    if (RegGetValueW(HKEY_CURRENT_USER, kRecordKey, L"GameDir", RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return std::wstring(buf);
+}
+
+void MakePath(const std::wstring& path) {
+    for (std::size_t sep = path.find(L'\\', 3); sep != std::wstring::npos; sep = path.find(L'\\', sep + 1)) {
+        CreateDirectoryW(path.substr(0, sep).c_str(), nullptr);
+    }
+    if (path.back() == L'\\') return;
+    win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) throw Failure("CreateFileW");
+}
+
+void EmptyFolder(const std::wstring& folder) {
+    const std::wstring base = folder.back() == L'\\' ? folder : folder + L"\\";
+    WIN32_FIND_DATAW fd;
+    win::UniqueFind find(FindFirstFileW((base + L"*").c_str(), &fd));
+    if (!find) return;
+    do {
+        const std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = base + name;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // A link is removed, not followed.
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) EmptyFolder(path);
+            RemoveDirectoryW(path.c_str());
+        } else {
+            DeleteFileW(path.c_str());
+        }
+    } while (FindNextFileW(find.get(), &fd));
+}
+
+bool FolderExists(const std::wstring& path) {
+    const DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 }  // namespace e2e

@@ -26,7 +26,8 @@ bool WaitUntil(const std::function<bool()>& done, Duration deadline = kDeadline)
 
 class Process {
 public:
-    explicit Process(const std::wstring& exe);
+    // Starts `exe` in `folder` as its current folder (empty: the caller's).
+    explicit Process(const std::wstring& exe, const std::wstring& folder = L"");
     Process(Process&&) = default;
     ~Process();  // a process still running at the end of a test is ended
 
@@ -44,6 +45,8 @@ private:
 std::vector<HWND> TopLevelWindows(DWORD pid, const std::wstring& caption = L"", bool visibleOnly = false);
 // Waits for a visible top-level window of the process with the caption.
 HWND WaitForWindow(DWORD pid, const std::wstring& caption, Duration deadline = kDeadline);
+// Waits until the window is hidden or gone; true when it was.
+bool WaitHidden(HWND window, Duration deadline = kDeadline);
 
 std::wstring TextOf(HWND hwnd);
 std::wstring ClassOf(HWND hwnd);
@@ -53,6 +56,8 @@ RECT ClientRectOf(HWND hwnd);  // size of the client area, origin 0
 std::vector<HWND> Children(HWND parent);
 // The child with this exact text; null when there is none.
 HWND ChildWithText(HWND parent, const std::wstring& text);
+// The children of one window class ("Edit", "ListBox"...), in creation order.
+std::vector<HWND> ChildrenOfClass(HWND parent, const std::wstring& cls);
 // A child's rectangle in its parent's client coordinates.
 RECT RectInParent(HWND child);
 
@@ -62,6 +67,10 @@ void Click(HWND button);
 // The title bar's close box.
 void CloseFromTitleBar(HWND window);
 void PressKey(HWND window, WORD vk);
+// A double click at a point of the window's client area, as the mouse gives it.
+void DoubleClickAt(HWND window, int x, int y);
+// Types over a control's whole text (an edit box).
+void SetText(HWND hwnd, const std::wstring& text);
 
 // The window with keyboard focus in the thread that owns `window`.
 HWND FocusOf(HWND window);
@@ -106,5 +115,14 @@ void WriteFileBytes(const std::wstring& path, const std::vector<unsigned char>& 
 void SetRecord(const std::wstring& folder);
 void SetRecordRaw(DWORD type, const void* data, DWORD size);
 void DeleteRecord();
+// The record's folder; none when the value is missing.
+std::optional<std::wstring> ReadRecord();
+
+// Files and folders of a test's making: MakePath creates the folders of
+// `path` and, unless it ends in "\", the (empty) file; EmptyFolder removes
+// everything in a folder, such as a scratch drive's root.
+void MakePath(const std::wstring& path);
+void EmptyFolder(const std::wstring& folder);
+bool FolderExists(const std::wstring& path);
 
 }  // namespace e2e

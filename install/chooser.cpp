@@ -1,0 +1,319 @@
+#include "install/chooser.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "install/folders.h"
+#include "win/form.h"
+#include "win/message_dlg.h"
+
+namespace install {
+namespace {
+
+constexpr int kItemHeight = 16;  // tree and file rows: a 12-pixel font and room for the folder glyphs
+constexpr int kIndent = 10;      // per level of the tree
+
+wchar_t UpperLetter(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+std::wstring CurrentFolder() {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring path(size, L'\0');
+    const DWORD got = GetCurrentDirectoryW(size, path.data());
+    path.resize(got < size ? got : 0);
+    return path;
+}
+
+bool LessIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_LESS_THAN;
+}
+
+// Names in a folder, folders or files, sorted as a user reads them.
+std::vector<std::wstring> NamesIn(const std::wstring& folder, bool folders) {
+    std::vector<std::wstring> names;
+    std::wstring pattern = folder;
+    if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW entry;
+    const win::UniqueFind listing(
+        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+    if (!listing) return names;
+    do {
+        const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const std::wstring name = entry.cFileName;
+        if (isFolder != folders || name == L"." || name == L"..") continue;
+        names.push_back(name);
+    } while (FindNextFileW(listing.get(), &entry));
+    std::sort(names.begin(), names.end(), LessIgnoringCase);
+    return names;
+}
+
+// A drive's own current folder, kept the way the command processor keeps it
+// (an environment variable "=D:"), so that going back to a drive returns to
+// where the user was on it.
+std::wstring RememberedFolder(wchar_t letter) {
+    const wchar_t name[] = {L'=', letter, L':', L'\0'};
+    wchar_t value[MAX_PATH];
+    const DWORD got = GetEnvironmentVariableW(name, value, MAX_PATH);
+    if (got == 0 || got >= MAX_PATH) return std::wstring{letter, L':', L'\\'};
+    return value;
+}
+
+void Remember(const std::wstring& folder) {
+    if (folder.size() < 2 || folder[1] != L':') return;
+    const wchar_t name[] = {L'=', UpperLetter(folder[0]), L':', L'\0'};
+    SetEnvironmentVariableW(name, folder.c_str());
+}
+
+// The one closed and the one open folder glyph of the tree, drawn rather
+// than loaded: the program carries no images but its banner.
+void DrawFolderGlyph(HDC dc, int x, int y, bool open) {
+    const win::UniqueBrush fill(CreateSolidBrush(RGB(0xF0, 0xD0, 0x60)));
+    const win::UniqueHandle<win::GdiObjectTraits<HPEN>> pen(CreatePen(PS_SOLID, 1, RGB(0x80, 0x60, 0x00)));
+    const win::SelectObjectScope selectBrush(dc, fill.get());
+    const win::SelectObjectScope selectPen(dc, pen.get());
+    const POINT tab[] = {{x, y + 2}, {x + 5, y + 2}, {x + 6, y + 3}, {x + 12, y + 3}, {x + 12, y + 11}, {x, y + 11}};
+    Polygon(dc, tab, 6);
+    if (open) {
+        const POINT lid[] = {{x, y + 11}, {x + 3, y + 6}, {x + 15, y + 6}, {x + 12, y + 11}};
+        Polygon(dc, lid, 4);
+    }
+}
+
+class DirectoryChooser final : public win::Form {
+public:
+    DirectoryChooser() {
+        CreateFrame(L"ディレクトリの選択", win::Border::Dialog, win::SizeOf::Client, kClientWidth, kClientHeight, 0, 0);
+
+        win::Label* nameLabel = AddLabel(8, 8, L"ディレクトリ名(&N):");
+        edit_ = AddEdit(RECT{8, 24, 308, 46}, L"", 0);
+        nameLabel->SetFocusControl(edit_);
+
+        win::Label* treeLabel = AddLabel(8, 56, L"ディレクトリ(&D):");
+        tree_ = AddListBox(
+            RECT{8, 72, 178, 218}, 1, [this](const DRAWITEMSTRUCT& item) { DrawTreeItem(item); }, kItemHeight);
+        treeLabel->SetFocusControl(tree_);
+        tree_->onDblClick = [this] { OpenSelected(); };
+
+        win::Label* filesLabel = AddLabel(186, 56, L"ファイル(&F): (*.*)");
+        files_ = AddListBox(
+            RECT{186, 72, 308, 218}, 2, [this](const DRAWITEMSTRUCT& item) { DrawFileItem(item); }, kItemHeight);
+        filesLabel->SetFocusControl(files_);
+        files_->SetEnabled(false);
+
+        win::Label* drivesLabel = AddLabel(8, 228, L"ドライブ(&R):");
+        drives_ = AddComboBox(RECT{8, 244, 308, 266}, 3, 200);
+        drivesLabel->SetFocusControl(drives_);
+        drives_->onChange = [this] { DriveChosen(); };
+
+        win::Button* ok = AddButton(RECT{320, 24, 418, 50}, L"OK", 4, [this] { Confirm(); });
+        win::Button* cancel = AddButton(RECT{320, 58, 418, 84}, L"キャンセル", 5, [this] { Close(); });
+        AddButton(RECT{320, 92, 418, 118}, L"ヘルプ(&H)", 6, [] { ShowHelp(); });
+        ok->SetDefault(true);
+        defaultButton_ = ok;
+        cancelButton_ = cancel;
+        activeControl_ = tree_;
+
+        // Centred on the screen, from the outer size.
+        SetLeft((win::ScreenWidth() - Width()) / 2);
+        SetTop((win::ScreenHeight() - Height()) / 2);
+    }
+
+    // Shows the chooser at `start`; the chosen text when confirmed.
+    bool Run(const std::wstring& start, std::wstring& chosen) {
+        if (!start.empty() && SetCurrentDirectoryW(start.c_str())) Remember(CurrentFolder());
+        ShowFolder(CurrentFolder());
+        ShowModal();
+        if (!accepted_) return false;
+        chosen = result_;
+        return true;
+    }
+
+private:
+    static constexpr int kClientWidth = 426;
+    static constexpr int kClientHeight = 276;
+
+    struct TreeItem {
+        std::wstring path;
+        int level;
+        bool open;  // the current folder and the folders above it
+    };
+
+    // Fills the tree (the path down to `folder`, then its subfolders), the
+    // file list, the drive list and the edit box for `folder`.
+    void ShowFolder(const std::wstring& folder) {
+        folder_ = folder;
+        std::vector<std::wstring> chain;
+        for (std::wstring p = folder; !p.empty(); p = ParentFolder(p)) chain.push_back(p);
+        std::reverse(chain.begin(), chain.end());
+
+        items_.clear();
+        tree_->Clear();
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            const std::wstring& path = chain[i];
+            const std::wstring parent = i == 0 ? L"" : chain[i - 1];
+            std::wstring name = path.substr(parent.size());
+            if (!name.empty() && name.front() == L'\\' && i > 0) name.erase(0, 1);
+            AddTreeItem(path, name, static_cast<int>(i), true);
+        }
+        const int current = static_cast<int>(items_.size()) - 1;
+        std::wstring base = folder;
+        if (!base.empty() && base.back() != L'\\') base += L'\\';
+        for (const std::wstring& name : NamesIn(folder, true)) {
+            AddTreeItem(base + name, name, current + 1, false);
+        }
+        tree_->SetSelected(current);
+
+        files_->Clear();
+        for (const std::wstring& name : NamesIn(folder, false)) files_->Add(name);
+
+        FillDrives();
+        edit_->SetCaption(folder);
+        edit_->SelectAll();
+    }
+
+    void AddTreeItem(const std::wstring& path, const std::wstring& name, int level, bool open) {
+        items_.push_back({path, level, open});
+        tree_->Add(name, static_cast<LPARAM>(items_.size() - 1));
+    }
+
+    void FillDrives() {
+        drives_->Clear();
+        letters_.clear();
+        const wchar_t current = folder_.empty() ? L'\0' : UpperLetter(folder_[0]);
+        const DWORD mask = GetLogicalDrives();
+        for (int i = 0; i < 26; ++i) {
+            if (!(mask & (1u << i))) continue;
+            const wchar_t letter = static_cast<wchar_t>(L'A' + i);
+            letters_.push_back(letter);
+            const int index = drives_->Add(DriveText(letter));
+            if (letter == current) drives_->SetSelected(index);
+        }
+    }
+
+    // "c: [LABEL]" for the disks whose label can be read without waiting on
+    // a medium, "c:" for the others.
+    static std::wstring DriveText(wchar_t letter) {
+        std::wstring text{static_cast<wchar_t>(letter - L'A' + L'a'), L':'};
+        const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+        const UINT type = GetDriveTypeW(root);
+        wchar_t label[MAX_PATH + 1] = {};
+        if ((type == DRIVE_FIXED || type == DRIVE_RAMDISK) &&
+            GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0) && label[0]) {
+            text += L" [";
+            text += label;
+            text += L"]";
+        }
+        return text;
+    }
+
+    // Opening a folder makes it the process's current folder.
+    void Open(const std::wstring& path) {
+        if (!SetCurrentDirectoryW(path.c_str())) {
+            MessageBeep(MB_ICONWARNING);
+            ShowFolder(folder_);  // back to what was shown: the drive list too
+            return;
+        }
+        const std::wstring now = CurrentFolder();
+        Remember(now);
+        ShowFolder(now);
+    }
+
+    void OpenSelected() {
+        const int index = tree_->Selected();
+        if (index < 0) return;
+        Open(items_[static_cast<std::size_t>(tree_->ItemData(index))].path);
+    }
+
+    void DriveChosen() {
+        const int index = drives_->Selected();
+        if (index < 0 || static_cast<std::size_t>(index) >= letters_.size()) return;
+        const wchar_t letter = letters_[static_cast<std::size_t>(index)];
+        if (!folder_.empty() && UpperLetter(folder_[0]) == letter) {
+            return;  // the drive shown already
+        }
+        const std::wstring remembered = RememberedFolder(letter);
+        if (DirectoryExists(remembered)) {
+            Open(remembered);
+        } else {
+            Open(std::wstring{letter, L':', L'\\'});
+        }
+    }
+
+    void Confirm() {
+        const std::wstring text = edit_->Caption();
+        if (!DirectoryExists(text)) {
+            const auto answer = win::MessageDlg(L"指定されたディレクトリが存在しません。作成しますか？",
+                                                win::DlgType::Confirmation, {win::DlgButton::Yes, win::DlgButton::No});
+            if (answer != win::DlgButton::Yes) return;
+        }
+        result_ = text;
+        accepted_ = true;
+        Close();
+    }
+
+    static void ShowHelp() {
+        win::MessageDlg(L"一覧のフォルダをダブルクリックすると、そのフォルダを開きます。"
+                        L"ディレクトリ名に直接入力することもできます。[OK] で決定します。",
+                        {win::DlgButton::Ok});
+    }
+
+    void DrawTreeItem(const DRAWITEMSTRUCT& d) {
+        if (d.itemID == static_cast<UINT>(-1)) return;
+        const TreeItem& item = items_[static_cast<std::size_t>(d.itemData)];
+        const bool selected = (d.itemState & ODS_SELECTED) != 0;
+        FillRect(d.hDC, &d.rcItem, GetSysColorBrush(COLOR_WINDOW));
+        const int glyphLeft = d.rcItem.left + 2 + item.level * kIndent;
+        DrawFolderGlyph(d.hDC, glyphLeft, d.rcItem.top + 1, item.open);
+        const std::wstring text = tree_->ItemText(static_cast<int>(d.itemID));
+        RECT textRect{glyphLeft + 18, d.rcItem.top, d.rcItem.right, d.rcItem.bottom};
+        SIZE extent{};
+        GetTextExtentPoint32W(d.hDC, text.c_str(), static_cast<int>(text.size()), &extent);
+        RECT mark{textRect.left - 1, d.rcItem.top, std::min<LONG>(textRect.left + extent.cx + 2, d.rcItem.right),
+                  d.rcItem.bottom};
+        if (selected) FillRect(d.hDC, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetBkMode(d.hDC, TRANSPARENT);
+        SetTextColor(d.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        textRect.left += 1;
+        DrawTextW(d.hDC, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        if (d.itemState & ODS_FOCUS) DrawFocusRect(d.hDC, &mark);
+    }
+
+    void DrawFileItem(const DRAWITEMSTRUCT& d) {
+        if (d.itemID == static_cast<UINT>(-1)) return;
+        FillRect(d.hDC, &d.rcItem, GetSysColorBrush(COLOR_WINDOW));
+        const std::wstring text = files_->ItemText(static_cast<int>(d.itemID));
+        RECT textRect = d.rcItem;
+        textRect.left += 3;
+        SetBkMode(d.hDC, TRANSPARENT);
+        SetTextColor(d.hDC, GetSysColor(COLOR_GRAYTEXT));
+        DrawTextW(d.hDC, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+
+    win::Edit* edit_ = nullptr;
+    win::ListBox* tree_ = nullptr;
+    win::ListBox* files_ = nullptr;
+    win::ComboBox* drives_ = nullptr;
+    std::vector<TreeItem> items_;
+    std::vector<wchar_t> letters_;
+    std::wstring folder_;
+    std::wstring result_;
+    bool accepted_ = false;
+};
+
+}  // namespace
+
+bool SelectDirectory(std::wstring& directory) {
+    std::wstring chosen;
+    bool confirmed = false;
+    {
+        DirectoryChooser chooser;
+        confirmed = chooser.Run(directory, chosen);
+    }
+    directory = confirmed ? chosen : std::wstring();
+    if (confirmed) ForceDirectories(directory);
+    return confirmed;
+}
+
+}  // namespace install

@@ -1,0 +1,125 @@
+#include "install/search.h"
+
+#include <windows.h>
+
+#include <optional>
+
+#include "win/handle.h"
+
+namespace install {
+namespace {
+
+constexpr wchar_t kMarker[] = L"MG_DATA.MBL";
+constexpr std::size_t kMarkerLength = sizeof kMarker / sizeof kMarker[0] - 1;
+
+// A listing pattern must fit a plain (not "\\?\") path; longer ones are
+// skipped like any listing that cannot be opened. Checking it here rather
+// than leaving it to the file system keeps the limit the same on every
+// system, and bounds the depth of the walk.
+constexpr std::size_t kMaxPattern = MAX_PATH - 1;
+
+// Where a folder lives on disk, whatever path led to it.
+struct FolderId {
+    DWORD volume;
+    DWORD indexHigh, indexLow;
+    bool operator==(const FolderId&) const = default;
+};
+
+std::optional<FolderId> IdOf(const std::wstring& path) {
+    // No access rights asked: enough to read the file index, and it follows links.
+    const win::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    return FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// One folder of the current path. Its identity is read only when a link
+// below it is met, and then kept while the folder is on the path.
+struct Level {
+    const std::wstring& path;
+    const Level* parent;
+    mutable bool idRead = false;
+    mutable std::optional<FolderId> id;
+
+    const std::optional<FolderId>& Id() const {
+        if (!idRead) {
+            id = IdOf(path);
+            idRead = true;
+        }
+        return id;
+    }
+};
+
+// A link (or junction) leads back onto the current path when its target is
+// one of the folders from `level` up to the root. A target that cannot be
+// identified is entered: if it cannot be listed either, the walk skips it.
+bool LeadsOntoPath(const std::wstring& link, const Level& level) {
+    const std::optional<FolderId> target = IdOf(link);
+    if (!target) return false;
+    for (const Level* l = &level; l; l = l->parent) {
+        if (l->Id() == target) return true;
+    }
+    return false;
+}
+
+bool IsDotEntry(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+class Walk {
+public:
+    Walk(bool& stop, std::wstring& found, const EnterFolder& onEnter) : stop_(stop), found_(found), onEnter_(onEnter) {}
+
+    void Folder(const std::wstring& path, const Level* parent) {
+        if (stop_ || path.empty()) return;
+        if (onEnter_) onEnter_(path);
+
+        const std::wstring pattern = path + L"\\*.*";
+        if (pattern.size() > kMaxPattern) return;
+        WIN32_FIND_DATAW entry;
+        const win::UniqueFind listing(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+        if (!listing) return;
+
+        const Level here{path, parent, false, std::nullopt};
+        do {
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (IsDotEntry(entry.cFileName)) continue;
+                std::wstring child = path;
+                child += L'\\';
+                child += entry.cFileName;
+                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && LeadsOntoPath(child, here)) continue;
+                Folder(child, &here);
+            } else if (IsMarkerName(entry.cFileName)) {
+                stop_ = true;
+                found_ = path;
+                return;
+            }
+        } while (FindNextFileW(listing.get(), &entry));
+    }
+
+private:
+    bool& stop_;
+    std::wstring& found_;
+    const EnterFolder& onEnter_;
+};
+
+}  // namespace
+
+bool IsMarkerName(const wchar_t* name) {
+    std::size_t i = 0;
+    for (; name[i] != L'\0'; ++i) {
+        if (i == kMarkerLength) return false;
+        wchar_t c = name[i];
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+        if (c != kMarker[i]) return false;
+    }
+    return i == kMarkerLength;
+}
+
+void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, const EnterFolder& onEnter) {
+    Walk(stop, found, onEnter).Folder(path, nullptr);
+}
+
+}  // namespace install

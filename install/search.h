@@ -1,0 +1,29 @@
+// The walk behind the automatic search: depth first through a folder and all
+// below it, in the order the file system lists entries, for the marker file
+// "MG_DATA.MBL" (ASCII letters in any case; folders of that name do not count).
+//
+// The walk reports through two variables that the caller owns and that may
+// change under it: `stop` is read only on entering a folder, and `found` is
+// set to the folder holding the marker. `onEnter` runs on entering each
+// folder, before its listing is opened; the dialog repaints its status line
+// and pumps messages there, so a click may set `stop` or start another walk
+// while this one is under way.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace install {
+
+using EnterFolder = std::function<void(const std::wstring& path)>;
+
+// Searches `path` (a drive root with its separator, or any folder path) and
+// everything below it. Child paths are `path` + "\" + name, so a root "C:\"
+// gives "C:\\Games". On a hit: `stop` set, `found` = the folder's path.
+void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, const EnterFolder& onEnter);
+
+// The name comparison of the walk: "MG_DATA.MBL" without regard to the case
+// of ASCII letters.
+bool IsMarkerName(const wchar_t* name);
+
+}  // namespace install

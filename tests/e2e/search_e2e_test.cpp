@@ -1,0 +1,570 @@
+// The install-folder dialog's automatic search and manual selection as the
+// user sees them: SETUP.EXE (environment: SETUP_EXE) started with no record
+// and driven from outside. Each suite runs in the drive layout that
+// scripts/search-tests.sh gives it:
+//   OneFixedDrive*, Chooser*: D: fixed          TwoFixedDrives*: D:, E: fixed
+//   NonFixedDrives*: D: floppy, E: network, F: CD-ROM, G: fixed
+//   NoFixedDrive*: none (C: is a CD-ROM in every layout)
+#include <windows.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+
+namespace e2e {
+namespace {
+
+std::wstring SetupExe() {
+    const char* v = std::getenv("SETUP_EXE");
+    if (!v) throw std::runtime_error("SETUP_EXE is not set");
+    return std::wstring(v, v + std::strlen(v));  // an ASCII path
+}
+
+std::vector<HWND> VisibleWindows(DWORD pid, const std::wstring& caption) { return TopLevelWindows(pid, caption, true); }
+bool Enabled(HWND hwnd) { return IsWindowEnabled(hwnd) != FALSE; }
+const std::wstring kDialogCaption = L"インストール先不明";
+const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター";
+const std::wstring kChooserCaption = L"ディレクトリの選択";
+const std::wstring kNotFound = L"ＨＤＤ上にアップデート対象を発見できませんでした。";
+const std::wstring kIdle = L"自動検索";
+const std::wstring kSearching = L"中止";
+
+// The install-folder dialog of a running SETUP.EXE; its controls in layout order.
+struct Dialog {
+    HWND window = nullptr;
+    HWND button1 = nullptr, button2 = nullptr, button3 = nullptr, label6 = nullptr;
+
+    explicit Dialog(const Process& p) {
+        window = WaitForWindow(p.Id(), kDialogCaption);
+        if (!window) return;
+        const std::vector<HWND> c = Children(window);
+        if (c.size() != 9) return;
+        button1 = c[5];
+        button2 = c[6];
+        button3 = c[7];
+        label6 = c[8];
+    }
+    bool Found() const { return label6 != nullptr; }
+    bool Idle() const { return TextOf(button1) == kIdle && Enabled(button2) && Enabled(button3); }
+    bool SearchingLook() const { return TextOf(button1) == kSearching && !Enabled(button2) && !Enabled(button3); }
+    std::wstring Status() const { return TextOf(label6); }
+};
+
+// One of the program's own message boxes ("情報" or "確認"): its text and buttons.
+struct Box {
+    HWND window = nullptr;
+    std::wstring text;
+    std::vector<std::wstring> buttons;
+
+    Box(const Process& p, const std::wstring& caption) {
+        window = WaitForWindow(p.Id(), caption);
+        if (!window) return;
+        for (HWND h : ChildrenOfClass(window, L"Static")) text += TextOf(h);
+        for (HWND h : ChildrenOfClass(window, L"Button")) buttons.push_back(TextOf(h));
+    }
+    void Press(const std::wstring& caption) const { Click(ChildWithText(window, caption)); }
+};
+
+// The record's key with setting values denied to everyone, for as long as
+// this lives: a record write fails for real.
+class DeniedRecordKey {
+public:
+    DeniedRecordKey() {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        key_.put(), nullptr);
+        SetDacl(L"D:(D;;0x0006;;;WD)(A;;KA;;;WD)");  // no KEY_SET_VALUE, no KEY_CREATE_SUB_KEY
+    }
+    ~DeniedRecordKey() { SetDacl(L"D:(A;;KA;;;WD)"); }
+    DeniedRecordKey(const DeniedRecordKey&) = delete;
+    DeniedRecordKey& operator=(const DeniedRecordKey&) = delete;
+
+    // Whether the denial holds: a fresh opening for full access fails.
+    bool Denies() const {
+        win::UniqueKey probe;
+        return RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN", 0, KEY_ALL_ACCESS, probe.put()) ==
+               ERROR_ACCESS_DENIED;
+    }
+
+private:
+    void SetDacl(const wchar_t* sddl) {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) return;
+        RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, sd);
+        LocalFree(sd);
+    }
+    win::UniqueKey key_;
+};
+
+class SearchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        DeleteRecord();
+        for (const wchar_t* drive : {L"D:\\", L"E:\\", L"F:\\", L"G:\\"}) EmptyFolder(drive);
+    }
+    void TearDown() override { DeleteRecord(); }
+
+    // Makes `files` (see MakePath), starts SETUP.EXE in `folder` with no
+    // record and waits for its dialog.
+    void Start(const std::vector<const wchar_t*>& files = {}, const std::wstring& folder = L"D:\\") {
+        for (const wchar_t* f : files) MakePath(f);
+        setup_ = std::make_unique<Process>(SetupExe(), folder);
+        dialog_ = std::make_unique<Dialog>(*setup_);
+        ASSERT_TRUE(dialog_->Found());
+    }
+    const Process& setup() const { return *setup_; }
+    const Dialog& dialog() const { return *dialog_; }
+    // The not-found message, checked and dismissed.
+    void DismissNotFound() const {
+        const Box box(setup(), L"情報");
+        ASSERT_NE(box.window, nullptr);
+        EXPECT_EQ(box.text, kNotFound);
+        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"中止(&A)"});
+        box.Press(L"中止(&A)");
+        ASSERT_TRUE(WaitHidden(box.window));
+    }
+
+    std::unique_ptr<Process> setup_;
+    std::unique_ptr<Dialog> dialog_;
+};
+
+// ---- searches that find the folder -------------------------------------------
+
+using OneFixedDrive = SearchTest;
+
+TEST_F(OneFixedDrive, FindsTheGameFolderAndOpensTheUpdateWindow) {
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Other\\readme.txt", L"D:\\Games\\Foo\\MG_DATA.MBL"}));
+    ASSERT_TRUE(dialog().Idle());
+
+    Click(dialog().button1);
+    ASSERT_TRUE(WaitHidden(dialog().window));
+    EXPECT_EQ(ReadRecord(), L"D:\\\\Games\\Foo\\");
+    EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");
+    const HWND update = WaitForWindow(setup().Id(), kUpdateCaption);
+    ASSERT_NE(update, nullptr);
+
+    // Shown again from the update window: the look the hit left, until one
+    // click restores the idle look without searching.
+    Click(ChildWithText(update, L"アップデート先変更"));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog().window) != FALSE; }));
+    EXPECT_TRUE(dialog().SearchingLook());
+    EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");
+    Click(dialog().button1);
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
+    EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");
+    EXPECT_TRUE(IsWindowVisible(dialog().window));
+}
+
+// Clicks on "自動検索" posted at once: the second is handled in the message
+// pass on entering D:\ (a cancel), a third starts a search nested in the
+// one winding down.
+struct HitCase {
+    const char* name;
+    std::vector<const wchar_t*> files;
+    int clicks;
+    const wchar_t* record;
+    const wchar_t* status;  // the last folder entered
+};
+
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
+
+class Hit : public SearchTest, public testing::WithParamInterface<HitCase> {};
+
+TEST_P(Hit, RecordsTheFolderAndOpensTheUpdateWindow) {
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam().files));
+    for (int i = 0; i < GetParam().clicks; ++i) Click(dialog().button1);
+    ASSERT_TRUE(WaitHidden(dialog().window));
+    EXPECT_EQ(ReadRecord(), GetParam().record);
+    EXPECT_EQ(dialog().Status(), GetParam().status);
+    EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
+}
+
+std::string CaseName(const char* name) {
+    std::string n = name;
+    for (char& ch : n) ch = ch == '-' ? '_' : ch;
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneFixedDrive, Hit,
+    testing::Values(
+        // Winding down after the cancel still compares the files of the
+        // folders on the way back: a marker in the root counts, recorded as "D:\\".
+        HitCase{"marker-met-winding-down", {L"D:\\a\\b\\x.txt", L"D:\\MG_DATA.MBL"}, 2, L"D:\\\\", L"検索中 D:\\"},
+        // The nested search finds it; the outer one winds down and records it again.
+        HitCase{"double-click-on-cancel",
+                {L"D:\\Games\\Foo\\MG_DATA.MBL"},
+                3,
+                L"D:\\\\Games\\Foo\\",
+                L"検索中 D:\\\\Games\\Foo"}),
+    [](const testing::TestParamInfo<HitCase>& p) { return CaseName(p.param.name); });
+
+// D: and E: fixed: the first drive in letter order that holds a marker wins,
+// and E: is never entered when D: holds one.
+INSTANTIATE_TEST_SUITE_P(
+    TwoFixedDrives, Hit,
+    testing::Values(HitCase{"both", {L"D:\\Game1\\MG_DATA.MBL", L"E:\\MG_DATA.MBL"}, 1, L"D:\\\\Game1\\",
+                            L"検索中 D:\\\\Game1"},
+                    HitCase{"second-root", {L"D:\\a\\x.txt", L"E:\\MG_DATA.MBL"}, 1, L"E:\\\\", L"検索中 E:\\"}),
+    [](const testing::TestParamInfo<HitCase>& p) { return CaseName(p.param.name); });
+
+// ---- searches that find nothing ----------------------------------------------
+
+TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\c\\x.txt", L"D:\\MG_DATA.MBL\\not-a-marker.txt"}));
+    Click(dialog().button1);
+    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    EXPECT_TRUE(dialog().SearchingLook());  // idle only once the message is dismissed
+    DismissNotFound();
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+    EXPECT_TRUE(IsWindowVisible(dialog().window));
+}
+
+TEST_F(OneFixedDrive, CancelTurnsIdleAtOnceAndReportsNothingFound) {
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt", L"D:\\c\\MG_DATA.MBL"}));  // below the root: never reached
+    Click(dialog().button1);
+    Click(dialog().button1);
+    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    EXPECT_TRUE(dialog().Idle());  // before the message: the cancel changed the look at once
+    EXPECT_EQ(dialog().Status(), L"検索中 D:\\");
+    DismissNotFound();
+    EXPECT_TRUE(dialog().Idle());
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+// A quick double click on "中止" without a marker: each search reports on
+// its own, the outer one after resuming its walk.
+TEST_F(OneFixedDrive, DoubleClickOnCancelNestsASearch) {
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt"}));
+    Click(dialog().button1);
+    Click(dialog().button1);
+    Click(dialog().button1);
+    for (int report = 1; report <= 2; ++report) {
+        SCOPED_TRACE(report);
+        ASSERT_NO_FATAL_FAILURE(DismissNotFound());
+    }
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
+    EXPECT_TRUE(VisibleWindows(setup().Id(), L"情報").empty());
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+// The close box during a search only marks the dialog as closing: the search
+// runs to its end, and with nothing found the program (whose first showing
+// this is) ends after the message.
+TEST_F(OneFixedDrive, CloseDuringASearchTakesEffectWhenItEnds) {
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt"}));
+    Click(dialog().button1);
+    CloseFromTitleBar(dialog().window);
+    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    EXPECT_TRUE(IsWindowVisible(dialog().window));
+    DismissNotFound();
+    EXPECT_EQ(setup().WaitForExit(), 0u);
+}
+
+// A record that cannot be written: the error box, then the dialog stays in
+// the searching look until one click restores the idle look.
+TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
+    const DeniedRecordKey denied;
+    ASSERT_TRUE(denied.Denies());
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\MG_DATA.MBL"}));
+    Click(dialog().button1);
+
+    const MessageBoxView error = WaitForMessageBox(setup().Id());
+    ASSERT_NE(error.hwnd, nullptr);
+    EXPECT_EQ(error.caption, L"Setup");
+    EXPECT_TRUE(dialog().SearchingLook());
+    EXPECT_TRUE(IsWindowVisible(dialog().window));
+    PostMessageW(error.hwnd, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitHidden(error.hwnd));
+    EXPECT_TRUE(IsWindowVisible(dialog().window));
+    EXPECT_TRUE(dialog().SearchingLook());
+    Click(dialog().button1);
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
+    EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");  // the cancel path: no new search
+}
+
+using NonFixedDrives = SearchTest;
+
+TEST_F(NonFixedDrives, MarkersOnlyOnRemovableNetworkAndCdDrivesAreNotFound) {
+    ASSERT_NO_FATAL_FAILURE(
+        Start({L"D:\\MG_DATA.MBL", L"E:\\Games\\MG_DATA.MBL", L"F:\\MG_DATA.MBL", L"G:\\empty\\"}));
+    Click(dialog().button1);
+    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    EXPECT_EQ(dialog().Status(), L"検索中 G:\\\\empty");  // only G: was walked
+    DismissNotFound();
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+using NoFixedDrive = SearchTest;
+
+TEST_F(NoFixedDrive, ReportsAtOnceWithoutEnteringAnyFolder) {
+    ASSERT_NO_FATAL_FAILURE(Start({}, L"C:\\"));  // there is no D:
+    Click(dialog().button1);
+    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    EXPECT_EQ(dialog().Status(), L"");
+    DismissNotFound();
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
+}
+
+// ---- the directory chooser --------------------------------------------------
+
+// The chooser of a running SETUP.EXE, opened from the dialog's "手動設定".
+struct Chooser {
+    HWND window = nullptr;
+    HWND edit = nullptr, tree = nullptr, files = nullptr, drives = nullptr;
+
+    Chooser(const Process& p, const Dialog& dialog) {
+        Click(dialog.button2);
+        window = WaitForWindow(p.Id(), kChooserCaption);
+        if (!window) return;
+        const auto edits = ChildrenOfClass(window, L"Edit");
+        const auto lists = ChildrenOfClass(window, L"ListBox");
+        const auto combos = ChildrenOfClass(window, L"ComboBox");
+        if (edits.size() != 1 || lists.size() != 2 || combos.size() != 1) return;
+        edit = edits[0];
+        tree = lists[0];
+        files = lists[1];
+        drives = combos[0];
+    }
+    bool Found() const { return edit != nullptr; }
+    void Type(const std::wstring& text) const { SetText(edit, text); }
+    void Ok() const { Click(ChildWithText(window, L"OK")); }
+    // Double-clicks the tree's row `index` (0: the drive root).
+    void OpenRow(int index) const {
+        const auto height = static_cast<int>(SendMessageW(tree, LB_GETITEMHEIGHT, 0, 0));
+        DoubleClickAt(tree, 40, index * height + height / 2);
+    }
+    int Rows() const { return static_cast<int>(SendMessageW(tree, LB_GETCOUNT, 0, 0)); }
+};
+
+// SETUP.EXE starts in D:\, the chooser's first folder.
+using ChooserTest = SearchTest;
+
+struct TypedCase {
+    const char* name;
+    std::vector<const wchar_t*> files;
+    const wchar_t* typed;
+    const wchar_t* record;  // null: not accepted, the dialog stays open
+    void (*prepare)() = nullptr;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+// A last-write time before 1980, which DOS dates cannot hold: the marker
+// counts all the same.
+void DateMarkerBefore1980() {
+    const win::UniqueFile file(CreateFileW(L"D:\\Games\\Foo\\MG_DATA.MBL", FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+    SYSTEMTIME st{};
+    st.wYear = 1975;
+    st.wMonth = 6;
+    st.wDay = 1;
+    FILETIME ft;
+    SystemTimeToFileTime(&st, &ft);
+    ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &ft));
+}
+
+class ChooserTyped : public ChooserTest, public testing::WithParamInterface<TypedCase> {};
+
+TEST_P(ChooserTyped, AcceptsOnlyAFolderHoldingTheMarker) {
+    for (const wchar_t* f : GetParam().files) MakePath(f);
+    if (GetParam().prepare) GetParam().prepare();
+    Start();
+    const Chooser chooser(*setup_, *dialog_);
+    ASSERT_TRUE(chooser.Found());
+    EXPECT_EQ(TextOf(chooser.edit), L"D:\\");  // the process's current folder
+    EXPECT_EQ(FocusOf(chooser.window), chooser.tree);
+    chooser.Type(GetParam().typed);
+    chooser.Ok();
+    ASSERT_TRUE(WaitHidden(chooser.window));
+    if (GetParam().record) {
+        ASSERT_TRUE(WaitHidden(dialog_->window));
+        EXPECT_EQ(ReadRecord(), GetParam().record);
+        EXPECT_NE(WaitForWindow(setup_->Id(), kUpdateCaption), nullptr);
+    } else {
+        // No message, no record: the dialog is back and takes clicks.
+        EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
+        EXPECT_TRUE(IsWindowVisible(dialog_->window));
+        EXPECT_TRUE(VisibleWindows(setup_->Id(), L"情報").empty());
+        EXPECT_EQ(ReadRecord(), std::nullopt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chooser, ChooserTyped,
+    testing::Values(
+        TypedCase{"good", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
+        TypedCase{"lower-case-marker", {L"D:\\Games\\Foo\\mg_data.mbl"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
+        TypedCase{"marker-dated-1975", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\",
+                  DateMarkerBefore1980},
+        TypedCase{"drive-root", {L"D:\\MG_DATA.MBL"}, L"D:\\", L"D:\\\\"},
+        TypedCase{"trailing-separator", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo\\", L"D:\\Games\\Foo\\\\"},
+        TypedCase{"relative", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"Games\\Foo", L"Games\\Foo\\"},
+        TypedCase{"no-marker", {L"D:\\Games\\Foo\\readme.txt"}, L"D:\\Games\\Foo", nullptr},
+        TypedCase{"marker-is-a-folder", {L"D:\\Games\\Foo\\mg_data.mbl\\"}, L"D:\\Games\\Foo", nullptr}),
+    [](const testing::TestParamInfo<TypedCase>& p) {
+        std::string n = p.param.name;
+        for (char& ch : n) ch = ch == '-' ? '_' : ch;
+        return n;
+    });
+
+// Opening folders in the tree fills the edit box; the next showing starts
+// at the folder last opened, also after a cancel.
+TEST_F(ChooserTest, FoldersOpenedInTheTreeAreRememberedAndChosen) {
+    MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
+    Start();
+    {
+        const Chooser chooser(*setup_, *dialog_);
+        ASSERT_TRUE(chooser.Found());
+        // Centred on the screen (1024 x 768) from its outer size.
+        RECT r;
+        GetWindowRect(chooser.window, &r);
+        EXPECT_EQ(r.left, (1024 - (r.right - r.left)) / 2);
+        EXPECT_EQ(r.top, (768 - (r.bottom - r.top)) / 2);
+        EXPECT_EQ(chooser.Rows(), 2);  // D:\ and Games
+        chooser.OpenRow(1);
+        ASSERT_TRUE(WaitUntil([&] { return TextOf(chooser.edit) == L"D:\\Games"; }));
+        Click(ChildWithText(chooser.window, L"キャンセル"));
+        ASSERT_TRUE(WaitHidden(chooser.window));
+    }
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+
+    const Chooser again(*setup_, *dialog_);
+    ASSERT_TRUE(again.Found());
+    EXPECT_EQ(TextOf(again.edit), L"D:\\Games");
+    EXPECT_EQ(again.Rows(), 3);  // D:\, Games, Foo
+    again.OpenRow(2);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(again.edit) == L"D:\\Games\\Foo"; }));
+    EXPECT_EQ(SendMessageW(again.files, LB_GETCOUNT, 0, 0), 1);  // MG_DATA.MBL, in grey
+    again.Ok();
+    ASSERT_TRUE(WaitHidden(dialog_->window));
+    EXPECT_EQ(ReadRecord(), L"D:\\Games\\Foo\\");
+}
+
+// Tab goes round the controls in order, past the grey file list; the arrow
+// keys stay with the list that has the focus; Alt and a label's underlined
+// letter reach the control it names.
+TEST_F(ChooserTest, KeyboardReachesEveryControl) {
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\", L"D:\\Tools\\"}));
+    const Chooser c(*setup_, *dialog_);
+    ASSERT_TRUE(c.Found());
+    const HWND ok = ChildWithText(c.window, L"OK");
+    const HWND cancel = ChildWithText(c.window, L"キャンセル");
+    const HWND help = ChildWithText(c.window, L"ヘルプ(&H)");
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.tree; }));
+
+    const std::vector<HWND> tabOrder = {c.drives, ok, cancel, help, c.edit, c.tree};
+    for (HWND next : tabOrder) {
+        const HWND from = FocusOf(c.window);
+        PressKey(from, VK_TAB);
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(c.window) == next; })) << "after " << ClassOf(from);
+    }
+    // Reached with Tab, the edit box selected its whole text.
+    PressKey(c.tree, VK_TAB);  // drives
+    for (int i = 0; i < 4; ++i) PressKey(FocusOf(c.window), VK_TAB);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.edit; }));
+    DWORD start = 1, end = 0;
+    SendMessageW(c.edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, static_cast<DWORD>(TextOf(c.edit).size()));
+
+    const struct {
+        wchar_t letter;
+        HWND target;
+    } accelerators[] = {{L'd', c.tree}, {L'r', c.drives}, {L'n', c.edit}};
+    for (const auto& a : accelerators) {
+        PostMessageW(FocusOf(c.window), WM_SYSCHAR, a.letter, 1 << 29);
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(c.window) == a.target; })) << "Alt+" << static_cast<char>(a.letter);
+    }
+
+    PostMessageW(FocusOf(c.window), WM_SYSCHAR, L'd', 1 << 29);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.tree; }));
+    const auto selected = SendMessageW(c.tree, LB_GETCURSEL, 0, 0);
+    PressKey(c.tree, VK_DOWN);
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(c.tree, LB_GETCURSEL, 0, 0) == selected + 1; }));
+    EXPECT_EQ(FocusOf(c.window), c.tree);
+}
+
+// Every way of backing out returns nothing and changes nothing.
+TEST_F(ChooserTest, CancelEscapeAndTheCloseBoxChooseNothing) {
+    MakePath(L"D:\\MG_DATA.MBL");
+    Start();
+    const std::vector<std::function<void(const Chooser&)>> ways = {
+        [](const Chooser& c) { Click(ChildWithText(c.window, L"キャンセル")); },
+        [](const Chooser& c) { PressKey(c.tree, VK_ESCAPE); },
+        [](const Chooser& c) { CloseFromTitleBar(c.window); },
+    };
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        const Chooser chooser(*setup_, *dialog_);
+        ASSERT_TRUE(chooser.Found()) << "way " << i;
+        ways[i](chooser);
+        ASSERT_TRUE(WaitHidden(chooser.window)) << "way " << i;
+        EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
+        EXPECT_TRUE(IsWindowVisible(dialog_->window));
+        EXPECT_EQ(ReadRecord(), std::nullopt) << "way " << i;
+    }
+}
+
+// A typed folder that does not exist: No keeps the chooser open with the
+// text; Yes creates it with its parents, and (no marker) nothing follows.
+TEST_F(ChooserTest, MissingFolderIsCreatedOnlyAfterYes) {
+    Start();
+    const Chooser chooser(*setup_, *dialog_);
+    ASSERT_TRUE(chooser.Found());
+    chooser.Type(L"D:\\New\\Sub");
+    chooser.Ok();
+    {
+        const Box ask(*setup_, L"確認");
+        ASSERT_NE(ask.window, nullptr);
+        EXPECT_EQ(ask.text, L"指定されたディレクトリが存在しません。作成しますか？");
+        EXPECT_EQ(ask.buttons, (std::vector<std::wstring>{L"はい(&Y)", L"いいえ(&N)"}));
+        ask.Press(L"いいえ(&N)");
+        ASSERT_TRUE(WaitHidden(ask.window));
+    }
+    EXPECT_TRUE(IsWindowVisible(chooser.window));
+    EXPECT_EQ(TextOf(chooser.edit), L"D:\\New\\Sub");
+    EXPECT_FALSE(FolderExists(L"D:\\New"));
+
+    chooser.Ok();
+    const Box ask(*setup_, L"確認");
+    ASSERT_NE(ask.window, nullptr);
+    ask.Press(L"はい(&Y)");
+    ASSERT_TRUE(WaitHidden(chooser.window));
+    EXPECT_TRUE(WaitUntil([] { return FolderExists(L"D:\\New\\Sub"); }));  // made once the chooser is gone
+    EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
+    EXPECT_TRUE(IsWindowVisible(dialog_->window));
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+TEST_F(ChooserTest, EmptyPathConfirmedGivesTheCreationError) {
+    Start();
+    const Chooser chooser(*setup_, *dialog_);
+    ASSERT_TRUE(chooser.Found());
+    chooser.Type(L"");
+    chooser.Ok();
+    const Box ask(*setup_, L"確認");
+    ASSERT_NE(ask.window, nullptr);
+    ask.Press(L"はい(&Y)");
+
+    const MessageBoxView error = WaitForMessageBox(setup_->Id());
+    ASSERT_NE(error.hwnd, nullptr);
+    EXPECT_EQ(error.text.rfind(L"ディレクトリを作成できません", 0), 0u) << "error text";
+    PostMessageW(error.hwnd, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitHidden(error.hwnd));
+    EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
+    EXPECT_TRUE(IsWindowVisible(dialog_->window));
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,270 @@
+// The folder walk of the automatic search, called directly on real folders of
+// drives that the test script lays out (D: scratch, E: marker at its root,
+// F: marker in Games\Foo, and on D: the link fixtures that only the host side
+// can make: Wine makes no symbolic links itself).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "install/search.h"
+#include "tests/e2e/driver.h"
+
+namespace {
+
+constexpr wchar_t kMarker[] = L"MG_DATA.MBL";
+
+// Folders end in "\", other entries are files.
+void MakeTree(const std::wstring& root, const std::vector<std::wstring>& entries) {
+    CreateDirectoryW(root.c_str(), nullptr);
+    for (const std::wstring& entry : entries) e2e::MakePath(root + L"\\" + entry);
+}
+
+struct Result {
+    bool stop = false;
+    std::wstring found;
+    std::vector<std::wstring> entered;
+};
+
+// Walks `path`; `during` runs on entering each folder, after it is noted.
+Result Walk(const std::wstring& path, const std::function<void(Result&, const std::wstring&)>& during = {}) {
+    Result r;
+    install::SearchFolder(path, r.stop, r.found, [&](const std::wstring& folder) {
+        r.entered.push_back(folder);
+        if (during) during(r, folder);
+    });
+    return r;
+}
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Where the file system lists `name` in `folder`: the walk's order.
+int ListedAt(const std::wstring& folder, const std::wstring& name) {
+    WIN32_FIND_DATAW entry;
+    HANDLE listing = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    int at = -1;
+    for (int i = 0; listing != INVALID_HANDLE_VALUE && at < 0; ++i) {
+        if (name == entry.cFileName) at = i;
+        if (!FindNextFileW(listing, &entry)) break;
+    }
+    if (listing != INVALID_HANDLE_VALUE) FindClose(listing);
+    return at;
+}
+
+struct TreeCase {
+    const char* name;
+    std::vector<std::wstring> entries;
+    const wchar_t* found;  // relative to the tree's root ("" = the root itself); null: nothing found
+    std::vector<const wchar_t*> entered;  // relative, in walk order; empty: not checked
+};
+
+void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
+
+class WalkTree : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(WalkTree, FindsTheFolderHoldingTheMarker) {
+    const TreeCase& c = GetParam();
+    const std::wstring root = std::wstring(L"D:\\tree-") + std::wstring(c.name, c.name + strlen(c.name));
+    MakeTree(root, c.entries);
+    const Result r = Walk(root);
+    if (c.found) {
+        EXPECT_TRUE(r.stop);
+        EXPECT_EQ(r.found, *c.found ? root + L"\\" + c.found : root);
+    } else {
+        EXPECT_FALSE(r.stop);
+        EXPECT_EQ(r.found, L"");
+    }
+    if (!c.entered.empty()) {
+        std::vector<std::wstring> expected;
+        for (const wchar_t* e : c.entered) expected.push_back(*e ? root + L"\\" + e : root);
+        EXPECT_EQ(r.entered, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walk, WalkTree,
+    testing::Values(
+        TreeCase{"top", {L"MG_DATA.MBL"}, L"", {L""}},
+        TreeCase{"deep", {L"a\\b\\c\\d\\MG_DATA.MBL"}, L"a\\b\\c\\d", {L"", L"a", L"a\\b", L"a\\b\\c", L"a\\b\\c\\d"}},
+        TreeCase{"lower", {L"x\\mg_data.mbl"}, L"x", {L"", L"x"}},
+        TreeCase{"mixed", {L"x\\Mg_Data.Mbl"}, L"x", {L"", L"x"}},
+        // A folder of the marker's name is entered like any other, and is no hit.
+        TreeCase{"named-folder", {L"MG_DATA.MBL\\other.txt"}, nullptr, {L"", L"MG_DATA.MBL"}},
+        TreeCase{"near-misses",
+                 {L"MG_DATA.MBL.bak", L"XMG_DATA.MBL", L"MG_DATA.MB", L"MG_DATA", L"ＭＧ＿ＤＡＴＡ．ＭＢＬ", L"MG-DATA.MBL"},
+                 nullptr,
+                 {L""}},
+        TreeCase{"empty", {L"a\\", L"b\\c\\"}, nullptr, {}}),
+    [](const testing::TestParamInfo<TreeCase>& p) {
+        std::string n = p.param.name;
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
+
+// The drive roots that the script prepared: the root is passed with its
+// separator and every child path adds one more.
+TEST(WalkDriveRoot, MarkerAtTheRootNamesTheRootAsPassed) {
+    const Result r = Walk(L"E:\\");
+    EXPECT_EQ(r.found, L"E:\\");
+    EXPECT_EQ(r.entered, std::vector<std::wstring>{L"E:\\"});
+}
+
+TEST(WalkDriveRoot, PathsBelowTheRootCarryTwoSeparators) {
+    const Result r = Walk(L"F:\\");
+    EXPECT_EQ(r.found, L"F:\\\\Games\\Foo");
+    EXPECT_EQ(r.entered, (std::vector<std::wstring>{L"F:\\", L"F:\\\\Games", L"F:\\\\Games\\Foo"}));
+}
+
+TEST(WalkFlags, SetStopOrEmptyPathReturnsAtOnce) {
+    MakeTree(L"D:\\stopped", {L"MG_DATA.MBL"});
+    Result r;
+    r.stop = true;
+    install::SearchFolder(L"D:\\stopped", r.stop, r.found, [&](const std::wstring& f) { r.entered.push_back(f); });
+    EXPECT_TRUE(r.entered.empty());
+    EXPECT_EQ(r.found, L"");
+
+    const Result empty = Walk(L"");
+    EXPECT_TRUE(empty.entered.empty());
+    EXPECT_FALSE(empty.stop);
+}
+
+TEST(WalkFlags, HiddenAndSystemFoldersAreSearched) {
+    MakeTree(L"D:\\hidden", {L"h\\MG_DATA.MBL"});
+    ASSERT_TRUE(SetFileAttributesW(L"D:\\hidden\\h", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(SetFileAttributesW(L"D:\\hidden\\h\\MG_DATA.MBL", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(Walk(L"D:\\hidden").found, L"D:\\hidden\\h");
+}
+
+// Markers in A\Bn and in A: the hit in Bn does not end A's listing, so a
+// marker listed after Bn in A names A; one listed before it is met first and
+// Bn is never entered. Either way A is recorded. The order is the file
+// system's: creating the two in both orders, under names on either side of
+// the marker's, gives both orders whether the disk lists entries in creation,
+// name or hash order.
+TEST(WalkOrder, MarkerInAFolderAndItsParent) {
+    int before = 0, after = 0;
+    for (int i = 0; i < 8; ++i) {
+        const std::wstring root = L"D:\\both" + std::to_wstring(i);
+        const std::wstring sub = (i < 4 ? L"B" : L"Z") + std::to_wstring(i * 37);
+        if (i % 2) {
+            MakeTree(root, {L"A\\MG_DATA.MBL", L"A\\" + sub + L"\\MG_DATA.MBL"});
+        } else {
+            MakeTree(root, {L"A\\" + sub + L"\\MG_DATA.MBL", L"A\\MG_DATA.MBL"});
+        }
+        const std::wstring a = root + L"\\A";
+        const bool subFirst = ListedAt(a, sub) < ListedAt(a, kMarker);
+        (subFirst ? after : before) += 1;
+
+        const Result r = Walk(root);
+        EXPECT_EQ(r.found, a) << "subfolder listed " << (subFirst ? "first" : "second");
+        const bool subEntered = std::find(r.entered.begin(), r.entered.end(), a + L"\\" + sub) != r.entered.end();
+        EXPECT_EQ(subEntered, subFirst);
+    }
+    std::printf("marker listed before the subfolder in %d folders, after it in %d\n", before, after);
+}
+
+// A cancel stops the entering of folders, not the comparing of files: the
+// rest of the current folder and of every enclosing one is still compared.
+TEST(WalkCancel, FilesAreStillComparedOnTheWayBack) {
+    // Cancelled on entering B: B's own marker still counts, its subfolder C is never entered.
+    MakeTree(L"D:\\cancel1", {L"A\\B\\C\\MG_DATA.MBL", L"A\\B\\MG_DATA.MBL"});
+    Result r = Walk(L"D:\\cancel1", [](Result& w, const std::wstring& f) {
+        if (f == L"D:\\cancel1\\A\\B") w.stop = true;
+    });
+    EXPECT_EQ(r.found, L"D:\\cancel1\\A\\B");
+    EXPECT_EQ(r.entered, (std::vector<std::wstring>{L"D:\\cancel1", L"D:\\cancel1\\A", L"D:\\cancel1\\A\\B"}));
+
+    // Cancelled inside A\B with no marker below: A's marker listed after B is a hit.
+    for (int i = 0; i < 8; ++i) {
+        const std::wstring root = L"D:\\cancel2-" + std::to_wstring(i);
+        const std::wstring sub = (i < 4 ? L"B" : L"Z") + std::to_wstring(i * 41);
+        if (i % 2) MakeTree(root, {L"A\\MG_DATA.MBL"});
+        MakeTree(root, {L"A\\" + sub + L"\\x.txt", L"A\\" + sub + L"\\deeper\\", L"A\\MG_DATA.MBL"});
+        const std::wstring a = root + L"\\A";
+        const bool subFirst = ListedAt(a, sub) < ListedAt(a, kMarker);
+        r = Walk(root, [&](Result& w, const std::wstring& f) {
+            if (f == a + L"\\" + sub) w.stop = true;
+        });
+        EXPECT_EQ(r.found, a);
+        EXPECT_EQ(r.entered.size(), subFirst ? 3u : 2u);  // root, A, and B when listed first; never "deeper"
+    }
+
+    // Cancelled at once with no marker anywhere: nothing further is entered.
+    MakeTree(L"D:\\cancel3", {L"a\\b\\", L"c\\d\\e.txt"});
+    r = Walk(L"D:\\cancel3", [](Result& w, const std::wstring&) { w.stop = true; });
+    EXPECT_EQ(r.entered, std::vector<std::wstring>{L"D:\\cancel3"});
+    EXPECT_EQ(r.found, L"");
+}
+
+// A listing pattern must fit MAX_PATH: deeper folders are skipped.
+TEST(WalkLimits, FoldersTooLongToListAreSkipped) {
+    const std::wstring segment(40, L'p');
+    std::wstring deep = L"D:\\long";
+    CreateDirectoryW(deep.c_str(), nullptr);
+    std::vector<std::wstring> chain;
+    while (deep.size() < 300) {
+        deep += L"\\" + segment;
+        chain.push_back(deep);
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    // A marker in the deepest folder that can still be listed is found ...
+    std::wstring listable;
+    for (const std::wstring& p : chain) {
+        if (p.size() + 4 <= MAX_PATH - 1) listable = p;
+    }
+    ASSERT_FALSE(listable.empty());
+    HANDLE marker = CreateFileW((L"\\\\?\\" + listable + L"\\MG_DATA.MBL").c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(marker, INVALID_HANDLE_VALUE);
+    CloseHandle(marker);
+    EXPECT_EQ(Walk(L"D:\\long").found, listable);
+    DeleteFileW((L"\\\\?\\" + listable + L"\\MG_DATA.MBL").c_str());
+
+    // ... one deeper is not: the walk enters it (the status line shows it)
+    // but cannot list it, so nothing below is entered.
+    marker = CreateFileW((L"\\\\?\\" + chain.back() + L"\\MG_DATA.MBL").c_str(), GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(marker, INVALID_HANDLE_VALUE);
+    CloseHandle(marker);
+    const Result r = Walk(L"D:\\long");
+    EXPECT_EQ(r.found, L"");
+    const auto unlistable = std::count_if(r.entered.begin(), r.entered.end(), [](const std::wstring& e) {
+        return e.size() + 4 > static_cast<std::size_t>(MAX_PATH - 1);
+    });
+    EXPECT_EQ(unlistable, 1);
+    // Entered: D:\long, the listable chain, and the first folder too long to list.
+    const auto listed = std::count_if(chain.begin(), chain.end(),
+                                      [&](const std::wstring& p) { return p.size() <= listable.size(); });
+    EXPECT_EQ(static_cast<std::ptrdiff_t>(r.entered.size()), 2 + listed);
+}
+
+// Link fixtures made by the script (symbolic links on the host, which Wine
+// lists as reparse-point folders):
+//   D:\cycle: a\b\up -> a, a\b\top -> D:\cycle, self -> D:\cycle
+//   D:\pair:  x\to-y -> y, y\to-x -> x
+//   D:\linked: entry\game -> D:\elsewhere\Game, which holds the marker
+TEST(WalkLinks, LinksBackOntoThePathAreNotEntered) {
+    const Result r = Walk(L"D:\\cycle");
+    EXPECT_EQ(Sorted(r.entered), Sorted({L"D:\\cycle", L"D:\\cycle\\a", L"D:\\cycle\\a\\b"}));
+    EXPECT_EQ(r.found, L"");
+}
+
+TEST(WalkLinks, ACycleOfTwoLinksEndsAfterOneTurn) {
+    const Result r = Walk(L"D:\\pair");
+    EXPECT_EQ(Sorted(r.entered),
+              Sorted({L"D:\\pair", L"D:\\pair\\x", L"D:\\pair\\x\\to-y", L"D:\\pair\\y", L"D:\\pair\\y\\to-x"}));
+}
+
+TEST(WalkLinks, AGameBehindALinkIsFound) {
+    const Result r = Walk(L"D:\\linked");
+    EXPECT_EQ(r.found, L"D:\\linked\\entry\\game");
+}
+
+}  // namespace
