@@ -12,7 +12,9 @@
 #      with a reason otherwise);
 #   4. runs every test of the flavour through CTest (each Windows test program
 #      starts through scripts/wine-run);
-#   5. runs the search's tests in their drive layouts (scripts/search-tests.sh).
+#   5. runs the update window's layout test again on a screen narrower than
+#      the window;
+#   6. runs the search's tests in their drive layouts (scripts/search-tests.sh).
 # Everything it started (Xvfb, Wine server, the tmpfs) is stopped at the end,
 # also when a step fails.
 #
@@ -43,6 +45,8 @@ full_disk="$WINE_BUILD/full-disk"
 drive_t="$WINE_PREFIX/dosdevices/t:"
 cleanup() {
   wine_stop
+  # The main X server, when the small-screen run had taken its place.
+  if [ -n "${main_xvfb:-}" ]; then kill "$main_xvfb" 2>/dev/null || true; fi
   rm -f "$drive_t"
   if mountpoint -q "$full_disk" 2>/dev/null; then umount "$full_disk" || true; fi
 }
@@ -70,6 +74,20 @@ else
 fi
 
 ctest --preset "$WINE_PRESET"
+
+# Centring on a screen narrower than the update window: the layout test once
+# more on a 535 x 400 screen (a left edge of -1). Wine takes the screen size
+# when its server starts, so the server is ended before and after.
+wine_server -k >/dev/null 2>&1 || true
+main_display=$DISPLAY main_xvfb=$WINE_XVFB_PID
+WINE_SCREEN=535x400x24 wine_start_xvfb
+small_xvfb=$WINE_XVFB_PID
+GTEST_FILTER='SetupE2E.UpdateWindowLayoutFocusAndTabOrder' ctest --preset "$WINE_PRESET" -R '^setup_e2e_test$'
+wine_server -k >/dev/null 2>&1 || true
+kill "$small_xvfb" 2>/dev/null || true
+wait "$small_xvfb" 2>/dev/null || true
+export DISPLAY=$main_display
+WINE_XVFB_PID=$main_xvfb main_xvfb=
 
 # The search's tests need drive layouts of their own (drive letters and types,
 # no Z:), each with a restarted Wine server: a prefix and runs of their own.

@@ -28,13 +28,14 @@ wine_server() {
   WINEPREFIX="$WINE_PREFIX" scripts/wine-server "$@"
 }
 
-# Starts Xvfb on the first free display from WINE_DISPLAY_FROM (default 40) and
-# exports DISPLAY. Sets WINE_XVFB_PID.
+# Starts Xvfb on the first free display from WINE_DISPLAY_FROM (default 40),
+# with a screen of WINE_SCREEN (default 1024x768x24), and exports DISPLAY. Sets
+# WINE_XVFB_PID.
 wine_start_xvfb() {
   local n=${WINE_DISPLAY_FROM:-40}
   while [ "$n" -lt 100 ]; do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+      Xvfb ":$n" -screen 0 "${WINE_SCREEN:-1024x768x24}" -nolisten tcp >/dev/null 2>&1 &
       WINE_XVFB_PID=$!
       local tries=0
       while [ $tries -lt 100 ] && kill -0 "$WINE_XVFB_PID" 2>/dev/null; do

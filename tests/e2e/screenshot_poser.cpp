@@ -39,12 +39,19 @@ int wmain(int argc, wchar_t** argv) {
     WriteFileBytes(game.Path() + L"TORVELIN.EXE", {'o', 'l', 'd'});
     int failures = 0;
 
-    {  // No record: the install-folder dialog comes alone.
+    {  // No record: the install-folder dialog comes alone; then the chooser.
         DeleteRecord();
         Process p(exe);
         HWND dialog = WaitForWindow(p.Id(), L"インストール先不明");
         failures += !(dialog && Pose(L"install-folder-dialog"));
-        if (dialog) Click(ChildWithText(dialog, L"終了"));
+        if (dialog) Click(ChildWithText(dialog, L"手動設定"));
+        HWND chooser = WaitForWindow(p.Id(), L"ディレクトリの選択");
+        failures += !(chooser && Pose(L"directory-chooser"));
+        if (chooser) Click(ChildWithText(chooser, L"キャンセル"));
+        if (dialog) {
+            WaitUntil([&] { return IsWindowEnabled(dialog) != FALSE; });
+            Click(ChildWithText(dialog, L"終了"));
+        }
         p.WaitForExit();
     }
     {  // The update window, then the completion message.

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Pictures of what the user sees, taken under Xvfb inside a Wine virtual
+# desktop (which draws the frames and title bars): the install-folder dialog,
+# the directory chooser, the update window, the completion message and an
+# error box, into screenshots/*.png.
+#
+# tests/e2e/screenshot_poser drives SETUP.EXE into each state and waits; this
+# script takes the picture and lets it go on (a handshake through files).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+. scripts/wine-env.sh
+
+wine_pick_flavour
+jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+cmake --preset "$WINE_PRESET" >/dev/null
+cmake --build --preset "$WINE_PRESET" -j "$jobs" --target setup screenshot_poser
+
+shots=$PWD/screenshots
+handshake=$WINE_BUILD/screenshot-handshake
+rm -rf "$handshake"
+mkdir -p "$shots" "$handshake"
+windows_path() { local p=$1; echo "Z:${p//\//\\}"; }
+
+trap wine_stop EXIT
+wine_start_xvfb
+wine_run --init
+wine_run explorer /desktop=shots,1024x768 "$(windows_path "$WINE_BUILD/tests/e2e/screenshot_poser.exe")" \
+  "$(windows_path "$WINE_BUILD/shell/SETUP.EXE")" "$(windows_path "$handshake")" &
+poser=$!
+
+taken=0
+for name in install-folder-dialog directory-chooser update-window completion-message error-box; do
+  for _ in $(seq 600); do
+    [ -e "$handshake/ready-$name" ] || ! kill -0 "$poser" 2>/dev/null || { sleep 0.1; continue; }
+    break
+  done
+  if [ ! -e "$handshake/ready-$name" ]; then
+    echo "screenshots: SETUP.EXE never reached '$name'" >&2
+    break
+  fi
+  sleep 1  # the last repaint
+  import -window root "$shots/$name.png"
+  touch "$handshake/shot-$name"
+  echo "screenshots/$name.png"
+  taken=$((taken + 1))
+done
+status=0
+wait "$poser" || status=$?
+[ "$taken" -eq 5 ] && [ "$status" -eq 0 ]
