@@ -1,0 +1,94 @@
+#include "payload/tree_match_finder.h"
+
+#include <algorithm>
+
+#include "payload/format.h"
+
+namespace payload {
+namespace {
+
+constexpr std::size_t kPairs = 1 << 16;
+constexpr std::size_t kRing = 2 * kMaxDistance;  // a power of two above the reach
+constexpr std::size_t kRingMask = kRing - 1;
+
+inline unsigned Pair(const std::uint8_t* p) { return unsigned(p[0]) << 8 | unsigned(p[1]); }
+
+}  // namespace
+
+TreeMatchFinder::TreeMatchFinder(const std::uint8_t* data, std::size_t size, unsigned niceLength, unsigned maxDepth)
+    : data_(data),
+      size_(size),
+      niceLength_(std::clamp<unsigned>(niceLength, 3, kMaxTokenLength)),
+      maxDepth_(std::max(maxDepth, 1u)),
+      head_(new std::int32_t[kPairs]),
+      son_(new std::int32_t[2 * kRing]) {
+    std::fill_n(head_.get(), kPairs, -1);
+}
+
+std::size_t TreeMatchFinder::MemoryBytes() { return (kPairs + 2 * kRing) * sizeof(std::int32_t); }
+
+ReachMatches TreeMatchFinder::Find(std::size_t pos) {
+    ReachMatches found;
+    Walk<true>(pos, &found);
+    return found;
+}
+
+void TreeMatchFinder::Skip(std::size_t pos) { Walk<false>(pos, nullptr); }
+
+// Inserts `pos` as the root of its pair's tree, splitting the old tree into
+// the parts ordered below and above it on the way down; `pos` takes the place
+// of a node that matches it as far as the tree looks (niceLength), which
+// keeps the tree's size bounded on long repeats.
+template <bool kReport>
+void TreeMatchFinder::Walk(std::size_t pos, ReachMatches* out) {
+    if (pos + 2 > size_) return;  // no pair: never a match, never in a tree
+    const std::uint8_t* const cur = data_ + pos;
+    const unsigned treeLimit = unsigned(std::min<std::size_t>(niceLength_, size_ - pos));
+    std::int32_t& headSlot = head_[Pair(cur)];
+    std::int32_t node = headSlot;
+    headSlot = std::int32_t(pos);
+
+    std::int32_t* smaller = &son_[2 * (pos & kRingMask)];  // where the next node below `pos` hangs
+    std::int32_t* larger = smaller + 1;
+    unsigned lenSmaller = 2, lenLarger = 2;  // bytes known equal on each side: the pair at least
+    unsigned best = 1;
+    for (unsigned depth = maxDepth_;; --depth) {
+        const std::size_t distance = pos - std::size_t(node);
+        if (node < 0 || distance > kMaxDistance || depth == 0) {
+            *smaller = *larger = -1;
+            return;
+        }
+        std::int32_t* const pair = &son_[2 * (std::size_t(node) & kRingMask)];
+        const std::uint8_t* const p = data_ + node;
+        unsigned len = std::min(lenSmaller, lenLarger);
+        while (len < treeLimit && p[len] == cur[len]) ++len;
+        if constexpr (kReport) {
+            if (len > best) {
+                best = len;
+                const ReachMatch m{len, unsigned(distance)};
+                if (distance <= kShortMaxDistance) out->near = m;
+                if (distance <= kMiddleMaxDistance) out->middle = m;
+                out->far = m;
+            }
+        }
+        if (len == treeLimit) {
+            // As far as the tree looks, `pos` equals this node: it takes its place.
+            *smaller = pair[0];
+            *larger = pair[1];
+            return;
+        }
+        if (p[len] < cur[len]) {
+            *smaller = node;
+            smaller = pair + 1;
+            node = *smaller;
+            lenSmaller = len;
+        } else {
+            *larger = node;
+            larger = pair;
+            node = *larger;
+            lenLarger = len;
+        }
+    }
+}
+
+}  // namespace payload
