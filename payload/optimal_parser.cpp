@@ -22,7 +22,6 @@ constexpr Cost Token(unsigned bits) { return (Cost(bits) << kTokenShift) + 1; }
 
 constexpr Cost kLiteral = Token(kLiteralBits);
 constexpr Cost kNear = Token(9), kMiddle = Token(17), kFar = Token(25);
-constexpr Cost RunPrice(unsigned n) { return Token(8 * n + 9); }
 
 // The last token of the cheapest path to a position: `length` bytes, copied
 // from `distance` back, or literals when `distance` is 0.
@@ -54,19 +53,52 @@ private:
     // starts.
     std::size_t Block(std::size_t start) {
         const std::size_t end = std::min(size_, start + kOptimalBlock);
-        std::fill(cost_.begin() + 1, cost_.begin() + std::ptrdiff_t(end - start + 1), kUnreached);
         cost_[0] = 0;
+        filled_ = 0;
+        runHead_ = runTail_ = 0;
         for (std::size_t i = start; i < end; ++i) {
+            ArriveByRun(i - start);
             const ReachMatches m = finder_.Find(i);
             if (m.far.length >= nice_) {
                 EmitPath(start, i);
                 return TakeLongMatch(i, m.far);
             }
-            Relax(i - start, unsigned(std::min<std::size_t>(end - i, kMaxTokenLength)), m);
+            const auto room = unsigned(std::min<std::size_t>(end - i, kMaxTokenLength));
+            // Offsets are marked unreached just before a token can first reach
+            // them: a block that a long match ends early costs no more than
+            // the ground it covered.
+            const std::size_t reach = i - start + room;
+            if (reach > filled_) {
+                std::fill(cost_.begin() + std::ptrdiff_t(filled_ + 1), cost_.begin() + std::ptrdiff_t(reach + 1), kUnreached);
+                filled_ = reach;
+            }
+            Relax(i - start, room, m);
         }
+        ArriveByRun(end - start);
         EmitPath(start, end);
         return end;
     }
+
+    // Literal runs are priced pulling rather than pushing: a run of n bytes
+    // ending at offset k costs 8n + 9 bits, so the cheapest is the start s in
+    // k-40..k-9 with the least cost[s] - 8s, kept in a queue whose keys
+    // increase from front to back. Called for every offset, in order, once
+    // its cost is final but for runs.
+    void ArriveByRun(std::size_t k) {
+        if (k < kRunMin) return;
+        const std::size_t newest = k - kRunMin;
+        const std::int64_t key = RunKey(newest);
+        while (runTail_ > runHead_ && RunKey(runs_[(runTail_ - 1) % kRunQueue]) >= key) --runTail_;
+        runs_[runTail_++ % kRunQueue] = newest;
+        while (runs_[runHead_ % kRunQueue] + kRunMax < k) ++runHead_;
+        const std::size_t from = runs_[runHead_ % kRunQueue];
+        const Cost arrival = Cost(RunKey(from) + (std::int64_t(8 * k + 9) << kTokenShift) + 1);
+        if (arrival < cost_[k]) {
+            cost_[k] = arrival;
+            step_[k] = {std::uint16_t(k - from), 0};
+        }
+    }
+    std::int64_t RunKey(std::size_t s) const { return std::int64_t(cost_[s]) - (std::int64_t(8 * s) << kTokenShift); }
 
     // Every token that may start at block offset k, and `room` bytes left in
     // the block.
@@ -80,15 +112,20 @@ private:
             }
         };
         offer(1, kLiteral, 0);
-        for (unsigned n = kRunMin, last = std::min(kRunMax, room); n <= last; ++n) offer(n, RunPrice(n), 0);
-        for (unsigned n = kShortMinLen, last = std::min({kShortMaxLen, m.near.length, room}); n <= last; ++n) {
-            offer(n, kNear, m.near.distance);
+        // Each reach starts past the lengths a nearer, cheaper one already
+        // offers from here.
+        unsigned covered = 1;
+        for (unsigned last = std::min({kShortMaxLen, m.near.length, room}); covered < last;) {
+            ++covered;
+            offer(covered, kNear, m.near.distance);
         }
-        for (unsigned n = kMiddleMinLen, last = std::min({kMiddleMaxLen, m.middle.length, room}); n <= last; ++n) {
+        for (unsigned n = std::max(covered + 1, kMiddleMinLen), last = std::min({kMiddleMaxLen, m.middle.length, room});
+             n <= last; ++n) {
             offer(n, kMiddle, m.middle.distance);
+            covered = n;
         }
         const unsigned farLength = std::min(m.far.length, room);
-        for (unsigned n = kLongMinLen, last = std::min(kLongMaxLen, farLength); n <= last; ++n) {
+        for (unsigned n = std::max(covered + 1, kLongMinLen), last = std::min(kLongMaxLen, farLength); n <= last; ++n) {
             offer(n, kFar, m.far.distance);
         }
         for (unsigned escape : {256u, 1024u, 4096u}) {
@@ -139,6 +176,10 @@ private:
     TokenEmitter& emitter_;
     std::vector<Cost> cost_;  // cheapest price from the block's start to each offset
     std::vector<Step> step_;  // the last token of that path
+    std::size_t filled_ = 0;  // offsets up to this one are priced or marked unreached
+    static constexpr std::size_t kRunQueue = 64;  // more than the 32 starts a run may have
+    std::size_t runs_[kRunQueue] = {};
+    std::size_t runHead_ = 0, runTail_ = 0;
     std::vector<Step> path_;
 };
 

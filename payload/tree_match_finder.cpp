@@ -1,6 +1,8 @@
 #include "payload/tree_match_finder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "payload/format.h"
 
@@ -12,6 +14,22 @@ constexpr std::size_t kRing = 2 * kMaxDistance;  // a power of two above the rea
 constexpr std::size_t kRingMask = kRing - 1;
 
 inline unsigned Pair(const std::uint8_t* p) { return unsigned(p[0]) << 8 | unsigned(p[1]); }
+
+// How far a and b agree from `len` on, up to `limit`: eight bytes at a time,
+// the first differing byte found from the lowest differing bit.
+inline unsigned Extend(const std::uint8_t* a, const std::uint8_t* b, unsigned len, unsigned limit) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (len + 8 <= limit) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + len, 8);
+            std::memcpy(&y, b + len, 8);
+            if (x != y) return len + unsigned(std::countr_zero(x ^ y) >> 3);
+            len += 8;
+        }
+    }
+    while (len < limit && a[len] == b[len]) ++len;
+    return len;
+}
 
 }  // namespace
 
@@ -60,8 +78,7 @@ void TreeMatchFinder::Walk(std::size_t pos, ReachMatches* out) {
         }
         std::int32_t* const pair = &son_[2 * (std::size_t(node) & kRingMask)];
         const std::uint8_t* const p = data_ + node;
-        unsigned len = std::min(lenSmaller, lenLarger);
-        while (len < treeLimit && p[len] == cur[len]) ++len;
+        const unsigned len = Extend(p, cur, std::min(lenSmaller, lenLarger), treeLimit);
         if constexpr (kReport) {
             if (len > best) {
                 best = len;
