@@ -101,6 +101,7 @@ std::vector<std::uint8_t> EncodePayload(const std::uint8_t* data, std::size_t si
     const std::int64_t limit = std::min<std::int64_t>(options.sizeLimit, INT32_MAX);
     if (std::uint64_t(size) > std::uint64_t(limit)) throw ETooLarge(TooLarge("input", size, limit));
     const LevelParams& params = kLevels[options.level - 1];
+    static_assert(!kLevels[kFirstOptimalLevel - 2].optimal && kLevels[kFirstOptimalLevel - 1].optimal);
 
     std::vector<std::uint8_t> out(kHeaderSize);
     out.reserve(kHeaderSize + size + size / 32 + 64);  // incompressible data grows by about 1/36
