@@ -23,7 +23,7 @@ struct LevelParams {
 constexpr LevelParams kLevels[kMaxLevel] = {
     {4, 16, false, false},   {8, 32, false, false},  {16, 32, true, false},
     {32, 64, true, false},   {64, 128, true, false}, {128, 256, true, false},
-    {32, 32, false, true},   {64, 64, false, true},  {100000, 4096, false, true},
+    {16, 32, false, true},   {64, 128, false, true}, {256, 1024, false, true},
 };
 
 // A match as the lazy parser weighs it: bits saved against coding its bytes

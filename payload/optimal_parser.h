@@ -20,8 +20,8 @@ namespace payload {
 inline constexpr std::size_t kOptimalBlock = std::size_t(1) << 20;
 
 struct OptimalParams {
-    unsigned niceLength = 128;
-    unsigned maxDepth = 256;
+    unsigned niceLength;  // a match this long is taken as soon as it is seen
+    unsigned maxDepth;    // tree nodes visited per position at most
 };
 
 void ParseOptimal(const std::uint8_t* data, std::size_t size, const OptimalParams& params, TokenEmitter& emitter);

@@ -15,6 +15,12 @@ constexpr std::size_t kRingMask = kRing - 1;
 
 inline unsigned Pair(const std::uint8_t* p) { return unsigned(p[0]) << 8 | unsigned(p[1]); }
 
+constexpr unsigned kHashBits = 16;
+inline unsigned Hash3(const std::uint8_t* p) {
+    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+    return (v * 2654435761u) >> (32 - kHashBits);
+}
+
 // How far a and b agree from `len` on, up to `limit`: eight bytes at a time,
 // the first differing byte found from the lowest differing bit.
 inline unsigned Extend(const std::uint8_t* a, const std::uint8_t* b, unsigned len, unsigned limit) {
@@ -38,12 +44,12 @@ TreeMatchFinder::TreeMatchFinder(const std::uint8_t* data, std::size_t size, uns
       size_(size),
       niceLength_(std::clamp<unsigned>(niceLength, 3, kMaxTokenLength)),
       maxDepth_(std::max(maxDepth, 1u)),
-      head_(new std::int32_t[kPairs]),
-      son_(new std::int32_t[2 * kRing]) {
-    std::fill_n(head_.get(), kPairs, -1);
+      head_(new std::int32_t[std::size_t(1) << kHashBits]),
+      son_(new std::int32_t[2 * kRing]),
+      lastPair_(new std::int32_t[kPairs]) {
+    std::fill_n(head_.get(), std::size_t(1) << kHashBits, -1);
+    std::fill_n(lastPair_.get(), kPairs, -1);
 }
-
-std::size_t TreeMatchFinder::MemoryBytes() { return (kPairs + 2 * kRing) * sizeof(std::int32_t); }
 
 ReachMatches TreeMatchFinder::Find(std::size_t pos) {
     ReachMatches found;
@@ -53,23 +59,36 @@ ReachMatches TreeMatchFinder::Find(std::size_t pos) {
 
 void TreeMatchFinder::Skip(std::size_t pos) { Walk<false>(pos, nullptr); }
 
-// Inserts `pos` as the root of its pair's tree, splitting the old tree into
-// the parts ordered below and above it on the way down; `pos` takes the place
-// of a node that matches it as far as the tree looks (niceLength), which
-// keeps the tree's size bounded on long repeats.
+// Two bytes match only within a short match's reach: the latest position of
+// the same byte pair gives the nearest. Longer matches come from a binary
+// tree per hash of three bytes: `pos` is inserted as its root, splitting the
+// old tree into the parts ordered below and above it on the way down, and
+// takes the place of a node that matches it as far as the tree looks
+// (niceLength), which keeps the tree's size bounded on long repeats. Bytes
+// that merely share a hash compare short of three, and are never reported.
 template <bool kReport>
 void TreeMatchFinder::Walk(std::size_t pos, ReachMatches* out) {
     if (pos + 2 > size_) return;  // no pair: never a match, never in a tree
     const std::uint8_t* const cur = data_ + pos;
     const unsigned treeLimit = unsigned(std::min<std::size_t>(niceLength_, size_ - pos));
-    std::int32_t& headSlot = head_[Pair(cur)];
+    std::int32_t& pairSlot = lastPair_[Pair(cur)];
+    if constexpr (kReport) {
+        if (pairSlot >= 0 && pos - std::size_t(pairSlot) <= kShortMaxDistance) {
+            const ReachMatch m{Extend(data_ + pairSlot, cur, 2, treeLimit), unsigned(pos - std::size_t(pairSlot))};
+            out->near = m;
+            if (m.length >= 3) out->middle = out->far = m;
+        }
+    }
+    pairSlot = std::int32_t(pos);
+    if (pos + 3 > size_) return;
+    std::int32_t& headSlot = head_[Hash3(cur)];
     std::int32_t node = headSlot;
     headSlot = std::int32_t(pos);
 
     std::int32_t* smaller = &son_[2 * (pos & kRingMask)];  // where the next node below `pos` hangs
     std::int32_t* larger = smaller + 1;
-    unsigned lenSmaller = 2, lenLarger = 2;  // bytes known equal on each side: the pair at least
-    unsigned best = 1;
+    unsigned lenSmaller = 0, lenLarger = 0;  // bytes known equal on each side
+    unsigned best = 2;
     for (unsigned depth = maxDepth_;; --depth) {
         const std::size_t distance = pos - std::size_t(node);
         if (node < 0 || distance > kMaxDistance || depth == 0) {
@@ -83,9 +102,9 @@ void TreeMatchFinder::Walk(std::size_t pos, ReachMatches* out) {
             if (len > best) {
                 best = len;
                 const ReachMatch m{len, unsigned(distance)};
-                if (distance <= kShortMaxDistance) out->near = m;
-                if (distance <= kMiddleMaxDistance) out->middle = m;
-                out->far = m;
+                if (distance <= kShortMaxDistance && len > out->near.length) out->near = m;
+                if (distance <= kMiddleMaxDistance && len > out->middle.length) out->middle = m;
+                if (len > out->far.length) out->far = m;
             }
         }
         if (len == treeLimit) {

@@ -1,10 +1,11 @@
-// Match finding for the optimal parse: one binary tree per leading byte pair
-// over the last 16 KiB (the farthest a match may reach), as in the classic
-// "bt" finders. Each tree is ordered by the bytes that follow a position and
-// keeps newer positions above older ones, so the path that inserts a position
-// passes, for every length, the nearest earlier position that matches it that
-// far: the finder sees every useful match, not just those a chain limit lets
-// it reach.
+// Match finding for the optimal parse: binary trees over the last 16 KiB (the
+// farthest a match may reach), one per hash of three leading bytes, as in the
+// classic "bt" finders, and the latest position of every byte pair for
+// two-byte matches. Each tree is ordered by the bytes that follow a position
+// and keeps newer positions above older ones, so the path that inserts a
+// position passes, for every length, the nearest earlier position that
+// matches it that far: the finder sees every useful match, not just those a
+// chain limit lets it reach.
 //
 // The format prices a match by how far it reaches back, not by the exact
 // distance: 9 bits up to 32 bytes back (lengths 2..4), 17 bits up to 1024
@@ -24,9 +25,9 @@ struct ReachMatch {
 };
 
 struct ReachMatches {
-    ReachMatch near;    // distance <= 32
-    ReachMatch middle;  // distance <= 1024
-    ReachMatch far;     // distance <= 16384
+    ReachMatch near;    // distance <= 32, length 2 or more
+    ReachMatch middle;  // distance <= 1024, length 3 or more (no token takes two bytes there)
+    ReachMatch far;     // distance <= 16384, length 3 or more
 };
 
 class TreeMatchFinder {
@@ -42,9 +43,6 @@ public:
     ReachMatches Find(std::size_t pos);
     void Skip(std::size_t pos);
 
-    // Bytes of memory the finder holds.
-    static std::size_t MemoryBytes();
-
 private:
     template <bool kReport>
     void Walk(std::size_t pos, ReachMatches* out);
@@ -52,8 +50,9 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     unsigned niceLength_, maxDepth_;
-    std::unique_ptr<std::int32_t[]> head_;  // byte pair -> latest position, -1 none
-    std::unique_ptr<std::int32_t[]> son_;   // position (mod ring) -> smaller child, larger child
+    std::unique_ptr<std::int32_t[]> head_;      // hash of 3 bytes -> the root: latest position, -1 none
+    std::unique_ptr<std::int32_t[]> son_;       // position (mod ring) -> smaller child, larger child
+    std::unique_ptr<std::int32_t[]> lastPair_;  // byte pair -> latest position, -1 none
 };
 
 }  // namespace payload

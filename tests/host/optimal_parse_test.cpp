@@ -77,7 +77,9 @@ TEST(TreeMatchFinder, FindsTheLongestMatchInEachReach) {
             const payload::ReachMatch got[3] = {m.near, m.middle, m.far};
             for (int r = 0; r < 3; ++r) {
                 SCOPED_TRACE("position " + std::to_string(pos) + ", reach " + std::to_string(kReach[r]));
-                ASSERT_EQ(got[r].length, want[r] >= 2 ? want[r] : 0);
+                // Two bytes are a match only within the short reach.
+                const unsigned shortest = r == 0 ? 2 : 3;
+                ASSERT_EQ(got[r].length, want[r] >= shortest ? want[r] : 0);
                 if (got[r].length == 0) continue;
                 ASSERT_GE(got[r].distance, 1u);
                 ASSERT_LE(got[r].distance, kReach[r]);
