@@ -20,11 +20,19 @@ constexpr std::uint32_t kCoded = 0x80000000;  // the flag bit of the next token
 
 inline std::uint32_t Flags(std::uint8_t byte) { return std::uint32_t(byte) << 24 | kMarker; }
 
-// Fixed-size copies that compile to a few plain moves. The fast loop writes
-// past the end of a token (the window has room after 2 MiB + 4 KiB) and reads
-// past the end of a token's bytes (inside the stream, or its spare bytes).
-inline void Copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 8); }
-inline void Copy16(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 16); }
+// Fixed-size copies that compile to a load and a store. The two may overlap
+// (a match close behind what it writes), so the bytes pass through a local:
+// all are read before any is written. The fast loop writes past the end of a
+// token (the window has room after 2 MiB + 4 KiB) and reads past the end of a
+// token's bytes (inside the stream, or its spare bytes).
+template <std::size_t N>
+inline void CopyBlock(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint8_t bytes[N];
+    std::memcpy(bytes, from, N);
+    std::memcpy(to, bytes, N);
+}
+inline void Copy8(std::uint8_t* to, const std::uint8_t* from) { CopyBlock<8>(to, from); }
+inline void Copy16(std::uint8_t* to, const std::uint8_t* from) { CopyBlock<16>(to, from); }
 
 // A match's lead byte, worked out in advance so that one formula reads all
 // three kinds: distance = `distance` + (F * fScale) >> 8 and length =
