@@ -120,21 +120,32 @@ std::string Megabytes(std::size_t bytes) {
 void PrintPackerMemory() {
     std::printf("\nPacker memory (peak heap while packing one file, as a multiple of its size)\n");
     const auto& codecs = bench::Codecs();
+    auto peakFor = [&](std::size_t codec, const Bytes& input) {
+        bench::ResetHeapPeak();
+        const std::size_t before = bench::HeapInUse();
+        codecs[codec].pack(input);
+        return bench::HeapPeak() - before;
+    };
     for (std::size_t c = 0; c < 2; ++c) {
         double most = 0, sum = 0;
         std::size_t mostFile = 0, mostBytes = 0;
         for (std::size_t i = 0; i < g_files.size(); ++i) {
-            bench::ResetHeapPeak();
-            const std::size_t before = bench::HeapInUse();
-            codecs[c].pack(g_files[i].data);
-            const std::size_t peak = bench::HeapPeak() - before;
+            const std::size_t peak = peakFor(c, g_files[i].data);
             const double multiple = double(peak) / double(g_files[i].data.size());
             sum += multiple;
             if (multiple > most) most = multiple, mostFile = i, mostBytes = peak;
         }
-        std::printf("  %-12s %6.2fx at most (%s for %s, %s), %.2fx on average\n", codecs[c].name.c_str(), most,
+        std::printf("  %-12s %6.2fx at most (%s for %s, %s), %.2fx on average", codecs[c].name.c_str(), most,
                     Megabytes(mostBytes).c_str(), Megabytes(g_files[mostFile].data.size()).c_str(),
                     g_files[mostFile].name.c_str(), sum / double(g_files.size()));
+        // Small inputs, where fixed tables would weigh most: the first bytes of a file.
+        for (const std::size_t size : {std::size_t(1000), std::size_t(16384)}) {
+            const Bytes& first = g_files[0].data;
+            if (first.size() < size) continue;
+            const Bytes head(first.begin(), first.begin() + std::ptrdiff_t(size));
+            std::printf("; %zu bytes: %.2fx", size, double(peakFor(c, head)) / double(size));
+        }
+        std::printf("\n");
     }
 }
 

@@ -9,16 +9,26 @@
 namespace payload {
 namespace {
 
-constexpr std::size_t kPairs = 1 << 16;
 constexpr std::size_t kRing = 2 * kMaxDistance;  // a power of two above the reach
-constexpr std::size_t kRingMask = kRing - 1;
+constexpr unsigned kMaxHashBits = 16;
 
-inline unsigned Pair(const std::uint8_t* p) { return unsigned(p[0]) << 8 | unsigned(p[1]); }
+// Tables sized to the input, up to the full sizes: a small file needs no
+// more slots than it has positions (the packer's memory stays a small
+// multiple of its input). Below 32 KiB the byte pairs share hashed slots,
+// and a pair may now and then lose its latest position to another.
+inline unsigned HashBits(std::size_t size) {
+    return std::clamp<unsigned>(unsigned(std::bit_width(size)), 4, kMaxHashBits);
+}
 
-constexpr unsigned kHashBits = 16;
-inline unsigned Hash3(const std::uint8_t* p) {
+// The first two and three bytes at p, hashed to `bits` bits; two bytes in
+// 16 bits are themselves.
+inline unsigned Hash2(const std::uint8_t* p, unsigned bits) {
+    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+    return bits >= 16 ? v : (v * 2654435761u) >> (32 - bits);
+}
+inline unsigned Hash3(const std::uint8_t* p, unsigned bits) {
     const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (v * 2654435761u) >> (32 - bits);
 }
 
 // How far a and b agree from `len` on, up to `limit`: eight bytes at a time,
@@ -44,11 +54,13 @@ TreeMatchFinder::TreeMatchFinder(const std::uint8_t* data, std::size_t size, uns
       size_(size),
       niceLength_(std::clamp<unsigned>(niceLength, 3, kMaxTokenLength)),
       maxDepth_(std::max(maxDepth, 1u)),
-      head_(new std::int32_t[std::size_t(1) << kHashBits]),
-      son_(new std::int32_t[2 * kRing]),
-      lastPair_(new std::int32_t[kPairs]) {
-    std::fill_n(head_.get(), std::size_t(1) << kHashBits, -1);
-    std::fill_n(lastPair_.get(), kPairs, -1);
+      hashBits_(HashBits(size)),
+      ringMask_(std::bit_ceil(std::clamp<std::size_t>(size, 1, kRing)) - 1),
+      head_(new std::int32_t[std::size_t(1) << hashBits_]),
+      son_(new std::int32_t[2 * (ringMask_ + 1)]),
+      lastPair_(new std::int32_t[std::size_t(1) << hashBits_]) {
+    std::fill_n(head_.get(), std::size_t(1) << hashBits_, -1);
+    std::fill_n(lastPair_.get(), std::size_t(1) << hashBits_, -1);
 }
 
 ReachMatches TreeMatchFinder::Find(std::size_t pos) {
@@ -60,7 +72,7 @@ ReachMatches TreeMatchFinder::Find(std::size_t pos) {
 void TreeMatchFinder::Skip(std::size_t pos) { Walk<false>(pos, nullptr); }
 
 // Two bytes match only within a short match's reach: the latest position of
-// the same byte pair gives the nearest. Longer matches come from a binary
+// the same byte pair (or of one with the same hash) gives the nearest. Longer matches come from a binary
 // tree per hash of three bytes: `pos` is inserted as its root, splitting the
 // old tree into the parts ordered below and above it on the way down, and
 // takes the place of a node that matches it as far as the tree looks
@@ -71,21 +83,22 @@ void TreeMatchFinder::Walk(std::size_t pos, ReachMatches* out) {
     if (pos + 2 > size_) return;  // no pair: never a match, never in a tree
     const std::uint8_t* const cur = data_ + pos;
     const unsigned treeLimit = unsigned(std::min<std::size_t>(niceLength_, size_ - pos));
-    std::int32_t& pairSlot = lastPair_[Pair(cur)];
+    std::int32_t& pairSlot = lastPair_[Hash2(cur, hashBits_)];
     if constexpr (kReport) {
         if (pairSlot >= 0 && pos - std::size_t(pairSlot) <= kShortMaxDistance) {
-            const ReachMatch m{Extend(data_ + pairSlot, cur, 2, treeLimit), unsigned(pos - std::size_t(pairSlot))};
-            out->near = m;
+            // The slot's pair may merely share the hash.
+            const ReachMatch m{Extend(data_ + pairSlot, cur, 0, treeLimit), unsigned(pos - std::size_t(pairSlot))};
+            if (m.length >= 2) out->near = m;
             if (m.length >= 3) out->middle = out->far = m;
         }
     }
     pairSlot = std::int32_t(pos);
     if (pos + 3 > size_) return;
-    std::int32_t& headSlot = head_[Hash3(cur)];
+    std::int32_t& headSlot = head_[Hash3(cur, hashBits_)];
     std::int32_t node = headSlot;
     headSlot = std::int32_t(pos);
 
-    std::int32_t* smaller = &son_[2 * (pos & kRingMask)];  // where the next node below `pos` hangs
+    std::int32_t* smaller = &son_[2 * (pos & ringMask_)];  // where the next node below `pos` hangs
     std::int32_t* larger = smaller + 1;
     unsigned lenSmaller = 0, lenLarger = 0;  // bytes known equal on each side
     unsigned best = 2;
@@ -95,7 +108,7 @@ void TreeMatchFinder::Walk(std::size_t pos, ReachMatches* out) {
             *smaller = *larger = -1;
             return;
         }
-        std::int32_t* const pair = &son_[2 * (std::size_t(node) & kRingMask)];
+        std::int32_t* const pair = &son_[2 * (std::size_t(node) & ringMask_)];
         const std::uint8_t* const p = data_ + node;
         const unsigned len = Extend(p, cur, std::min(lenSmaller, lenLarger), treeLimit);
         if constexpr (kReport) {

@@ -1,6 +1,6 @@
 // Match finding for the optimal parse: binary trees over the last 16 KiB (the
 // farthest a match may reach), one per hash of three leading bytes, as in the
-// classic "bt" finders, and the latest position of every byte pair for
+// classic "bt" finders, and the latest position of each byte pair's hash for
 // two-byte matches. Each tree is ordered by the bytes that follow a position
 // and keeps newer positions above older ones, so the path that inserts a
 // position passes, for every length, the nearest earlier position that
@@ -50,9 +50,11 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     unsigned niceLength_, maxDepth_;
+    unsigned hashBits_;
+    std::size_t ringMask_;                      // positions in the ring: a power of two above the reach
     std::unique_ptr<std::int32_t[]> head_;      // hash of 3 bytes -> the root: latest position, -1 none
     std::unique_ptr<std::int32_t[]> son_;       // position (mod ring) -> smaller child, larger child
-    std::unique_ptr<std::int32_t[]> lastPair_;  // byte pair -> latest position, -1 none
+    std::unique_ptr<std::int32_t[]> lastPair_;  // hash of 2 bytes -> latest position, -1 none
 };
 
 }  // namespace payload
