@@ -16,6 +16,10 @@
 
 #include "bench/codecs.h"
 #include "bench/corpus.h"
+#include "bench/heap_meter.h"
+#include "payload/decoder.h"
+#include "payload/format.h"
+#include "payload/memory_stream.h"
 
 namespace {
 
@@ -71,29 +75,98 @@ void Unpack(benchmark::State& state, std::size_t codec) {
     state.SetBytesProcessed(std::int64_t(state.iterations() * g_total));
 }
 
-// Keeps each run's rate for the summary while the console shows the usual table.
+// Keeps each benchmark's rate for the summary while the console shows the
+// usual table: the median of its repetitions, or its one run.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     SummaryReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
+            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             const auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end() && !r.error_occurred) g_mbPerSecond[r.run_name.function_name] = it->second.value / 1e6;
+            if ((single || median) && it != r.counters.end() && !r.error_occurred) {
+                g_mbPerSecond[r.run_name.function_name] = it->second.value / 1e6;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-void PrintSpeeds(const char* title, const char* prefix, const char* reference) {
-    const auto ref = g_mbPerSecond.find(std::string(prefix) + reference);
+// Each codec's rate, and its ratio to each reference's rate in the same run.
+void PrintSpeeds(const char* title, const char* prefix, std::initializer_list<const char*> references) {
     std::printf("\n%s (MB/s, 1 MB = 10^6 bytes)\n", title);
     for (const Codec& c : bench::Codecs()) {
         const auto it = g_mbPerSecond.find(prefix + Slug(c.name));
         if (it == g_mbPerSecond.end()) continue;
         std::printf("  %-12s %9.1f", c.name.c_str(), it->second);
-        if (ref != g_mbPerSecond.end()) std::printf("   %5.2fx %s", it->second / ref->second, reference);
+        for (const char* reference : references) {
+            const auto ref = g_mbPerSecond.find(prefix + Slug(reference));
+            if (ref != g_mbPerSecond.end()) std::printf("   %6.3fx %s", it->second / ref->second, reference);
+        }
         std::printf("\n");
     }
+}
+
+std::string Megabytes(std::size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f MB", double(bytes) / 1e6);
+    return text;
+}
+
+// The heap each packer takes for one file at a time (the input is the
+// caller's and not counted; the container it returns is), as a multiple of
+// the file's size: the most over the corpus, and the mean.
+void PrintPackerMemory() {
+    std::printf("\nPacker memory (peak heap while packing one file, as a multiple of its size)\n");
+    const auto& codecs = bench::Codecs();
+    auto peakFor = [&](std::size_t codec, const Bytes& input) {
+        bench::ResetHeapPeak();
+        const std::size_t before = bench::HeapInUse();
+        codecs[codec].pack(input);
+        return bench::HeapPeak() - before;
+    };
+    for (std::size_t c = 0; c < 2; ++c) {
+        double most = 0, sum = 0;
+        std::size_t mostFile = 0, mostBytes = 0;
+        for (std::size_t i = 0; i < g_files.size(); ++i) {
+            const std::size_t peak = peakFor(c, g_files[i].data);
+            const double multiple = double(peak) / double(g_files[i].data.size());
+            sum += multiple;
+            if (multiple > most) most = multiple, mostFile = i, mostBytes = peak;
+        }
+        std::printf("  %-12s %6.2fx at most (%s for %s, %s), %.2fx on average", codecs[c].name.c_str(), most,
+                    Megabytes(mostBytes).c_str(), Megabytes(g_files[mostFile].data.size()).c_str(),
+                    g_files[mostFile].name.c_str(), sum / double(g_files.size()));
+        // Small inputs, where fixed tables would weigh most: the first bytes of a file.
+        for (const std::size_t size : {std::size_t(1000), std::size_t(16384)}) {
+            const Bytes& first = g_files[0].data;
+            if (first.size() < size) continue;
+            const Bytes head(first.begin(), first.begin() + std::ptrdiff_t(size));
+            std::printf("; %zu bytes: %.2fx", size, double(peakFor(c, head)) / double(size));
+        }
+        std::printf("\n");
+    }
+}
+
+// The decoder's heap for the largest container, beside what it should take:
+// its input (packedSize + 256 spare bytes) and the 3 MiB window.
+void PrintDecoderMemory() {
+    const Bytes* largest = nullptr;
+    for (const Bytes& p : Packed(0)) {
+        if (!largest || p.size() > largest->size()) largest = &p;
+    }
+    if (!largest) return;
+    payload::MemorySource source(*largest);
+    payload::VectorSink sink;
+    sink.bytes.reserve(std::size_t(payload::LoadLE32(largest->data() + 8)));
+    bench::ResetHeapPeak();
+    const std::size_t before = bench::HeapInUse();
+    payload::DecodePayload(source, sink);
+    const std::size_t peak = bench::HeapPeak() - before;
+    const std::size_t expected = largest->size() - payload::kHeaderSize + payload::kSpareBytes + payload::kWindowSize;
+    std::printf("\nDecoder memory: %zu bytes for a container of %zu (packedSize + 256 + 3 MiB = %zu)\n", peak,
+                largest->size(), expected);
 }
 
 void PrintSizes() {
@@ -115,8 +188,12 @@ void PrintSizes() {
     for (std::size_t c = 0; c + 1 < codecs.size(); ++c) std::printf(" %11llu", static_cast<unsigned long long>(totals[c]));
     std::printf("\n%-22s %10s", "ratio", "100.00%");
     for (std::size_t c = 0; c + 1 < codecs.size(); ++c) std::printf(" %10.2f%%", 100.0 * double(totals[c]) / double(g_total));
-    std::printf("\n%-22s %10s", "vs paypack -9", "");
-    for (std::size_t c = 0; c + 1 < codecs.size(); ++c) std::printf(" %10.3fx", double(totals[c]) / double(totals[0]));
+    for (const std::size_t reference : {std::size_t(0), std::size_t(2)}) {
+        std::printf("\n%-22s %10s", ("vs " + codecs[reference].name).c_str(), "");
+        for (std::size_t c = 0; c + 1 < codecs.size(); ++c) {
+            std::printf(" %10.3fx", double(totals[c]) / double(totals[reference]));
+        }
+    }
     std::printf("\n");
 }
 
@@ -145,14 +222,17 @@ int main(int argc, char** argv) {
 
     const auto& codecs = bench::Codecs();
     g_packed.resize(codecs.size());
+    // Times are CPU times: on a machine shared with other work they vary less
+    // than wall-clock times, and every codec runs on one thread.
     // Packing is slow at these levels (zstd -19 runs for many seconds): one pass each.
     for (std::size_t c = 0; c + 1 < codecs.size(); ++c) {
         benchmark::RegisterBenchmark(("Pack/" + Slug(codecs[c].name)).c_str(), Pack, c)
-            ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Iterations(1)->Unit(benchmark::kMillisecond);
     }
+    // Unpacking: the median of five repetitions.
     for (std::size_t c = 0; c < codecs.size(); ++c) {
         benchmark::RegisterBenchmark(("Unpack/" + Slug(codecs[c].name)).c_str(), Unpack, c)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
     }
 
     int n = int(args.size());
@@ -162,8 +242,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    PrintSpeeds("Unpacking, memory to memory", "Unpack/", "lz4hc-12");
-    PrintSpeeds("Packing", "Pack/", "lz4hc-12");
+    PrintSpeeds("Unpacking, memory to memory", "Unpack/", {"lz4hc -12", "zlib -9"});
+    PrintSpeeds("Packing", "Pack/", {"lz4hc -12", "zstd -19"});
     PrintSizes();
+    PrintPackerMemory();
+    PrintDecoderMemory();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "payload/encoder.h"
+#include "tests/support/random_containers.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/token_writer.h"
 
@@ -78,6 +79,20 @@ int main(int argc, char** argv) {
     Write(dec / "corrupt_negative_packed.yb", TokenWriter().Literal('a').Container(1, -1));
     WriteBothSources(dec / "corrupt_stream_ends_early", TokenWriter().Literal('a').Run(Seq(20, 0)).Container(40));
     Write(dec / "packed_text.yb", Pack(testsupport::TextBytes(3000, 1)));
+    // Streams long enough for the decoder's fast loop: every token kind at its
+    // edges, copies that overlap themselves, and a match before the first byte
+    // amid other tokens.
+    for (unsigned seed : {1u, 2u, 3u}) {
+        testsupport::RandomTokens random(seed);
+        const TokenWriter stream = random.Stream(4000 + 1000 * seed);
+        std::string what;
+        for (unsigned variant : {0u, 5u}) {
+            const Bytes container = random.Variant(stream, variant, what);
+            if (container.size() <= 8192) {  // fuzz/run.sh's -max_len
+                Write(dec / ("random_tokens_" + std::to_string(seed) + "_" + std::to_string(variant) + ".yb"), container);
+            }
+        }
+    }
 
     Write(rt / "empty", {});
     Write(rt / "text", testsupport::TextBytes(3000, 2));

@@ -2,8 +2,9 @@
 // that DecodePayload turns back into the input, for any input of 0 bytes up to
 // what the header's signed 32-bit sizes hold.
 //
-// Levels trade speed for size: 1 is a quick greedy pass, kDefaultLevel the
-// best this hash-chain parser does.
+// Levels trade speed for size: 1 is a quick greedy pass over hash chains, up
+// to 6 lazier and deeper; from kFirstOptimalLevel on, the optimal parse over
+// binary trees, the default searching deepest.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@ namespace payload {
 inline constexpr int kMinLevel = 1;
 inline constexpr int kMaxLevel = 9;
 inline constexpr int kDefaultLevel = 9;
+inline constexpr int kFirstOptimalLevel = 7;
 
 // The input, or the token stream made of it, does not fit the header's sizes.
 class ETooLarge : public base::Exception {

@@ -1,6 +1,7 @@
 #include "payload/match_finder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "payload/format.h"
@@ -8,16 +9,26 @@
 namespace payload {
 namespace {
 
-constexpr unsigned kHashBits = 16;
+constexpr unsigned kMaxHashBits = 16;
 constexpr std::size_t kRing = 2 * kMaxDistance;  // a power of two above the reach
-constexpr std::size_t kRingMask = kRing - 1;
 
-inline unsigned Hash3(const std::uint8_t* p) {
-    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-    return (v * 2654435761u) >> (32 - kHashBits);
+// Tables sized to the input, up to the full sizes: a small file needs no
+// more slots than it has positions. Below 32 KiB byte pairs share hashed
+// slots.
+inline unsigned HashBits(std::size_t size) {
+    return std::clamp<unsigned>(unsigned(std::bit_width(size)), 4, kMaxHashBits);
 }
 
-inline unsigned Pair(const std::uint8_t* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
+inline unsigned Hash3(const std::uint8_t* p, unsigned bits) {
+    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+    return (v * 2654435761u) >> (32 - bits);
+}
+
+// Two bytes in 16 bits are themselves.
+inline unsigned Pair(const std::uint8_t* p, unsigned bits) {
+    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+    return bits >= 16 ? v : (v * 2654435761u) >> (32 - bits);
+}
 
 }  // namespace
 
@@ -26,19 +37,21 @@ MatchFinder::MatchFinder(const std::uint8_t* data, std::size_t size, unsigned ma
       size_(size),
       maxChain_(maxChain),
       niceLength_(std::min<unsigned>(niceLength, kMaxTokenLength)),
-      head_(new std::int32_t[std::size_t(1) << kHashBits]),
-      prev_(new std::int32_t[kRing]),
-      lastPair_(new std::int32_t[1 << 16]) {
-    std::fill_n(head_.get(), std::size_t(1) << kHashBits, -1);
-    std::fill_n(prev_.get(), kRing, -1);
-    std::fill_n(lastPair_.get(), 1 << 16, -1);
+      hashBits_(HashBits(size)),
+      ringMask_(std::bit_ceil(std::clamp<std::size_t>(size, 1, kRing)) - 1),
+      head_(new std::int32_t[std::size_t(1) << hashBits_]),
+      prev_(new std::int32_t[ringMask_ + 1]),
+      lastPair_(new std::int32_t[std::size_t(1) << hashBits_]) {
+    std::fill_n(head_.get(), std::size_t(1) << hashBits_, -1);
+    std::fill_n(prev_.get(), ringMask_ + 1, -1);
+    std::fill_n(lastPair_.get(), std::size_t(1) << hashBits_, -1);
 }
 
 void MatchFinder::Insert(std::size_t pos) {
-    if (pos + 1 < size_) lastPair_[Pair(data_ + pos)] = std::int32_t(pos);
+    if (pos + 1 < size_) lastPair_[Pair(data_ + pos, hashBits_)] = std::int32_t(pos);
     if (pos + 2 < size_) {
-        std::int32_t& h = head_[Hash3(data_ + pos)];
-        prev_[pos & kRingMask] = h;
+        std::int32_t& h = head_[Hash3(data_ + pos, hashBits_)];
+        prev_[pos & ringMask_] = h;
         h = std::int32_t(pos);
     }
 }
@@ -72,16 +85,20 @@ const std::vector<MatchCandidate>& MatchFinder::Find(std::size_t pos) {
     const unsigned limit = unsigned(std::min<std::size_t>(left, kMaxTokenLength));
     unsigned best = 1;
 
-    // The nearest earlier copy of this byte pair, if a short token reaches it.
-    if (const std::int32_t q = lastPair_[Pair(data_ + pos)]; q >= 0 && pos - std::size_t(q) <= kShortMaxDistance) {
-        best = MatchLength(std::size_t(q), pos, limit);
-        found_.push_back({unsigned(pos - std::size_t(q)), best});
+    // The nearest earlier copy of this byte pair, if a short token reaches it
+    // (a pair that merely shares the hash is no match).
+    if (const std::int32_t q = lastPair_[Pair(data_ + pos, hashBits_)];
+        q >= 0 && pos - std::size_t(q) <= kShortMaxDistance) {
+        if (const unsigned n = MatchLength(std::size_t(q), pos, limit); n >= 2) {
+            best = n;
+            found_.push_back({unsigned(pos - std::size_t(q)), best});
+        }
     }
 
     // Past `stop` no candidate can do better (and data_[pos + best] must exist).
     const unsigned stop = std::min(niceLength_, limit);
     if (left >= 3 && best < stop) {
-        std::int32_t q = head_[Hash3(data_ + pos)];
+        std::int32_t q = head_[Hash3(data_ + pos, hashBits_)];
         for (unsigned chain = maxChain_; q >= 0 && chain > 0; --chain) {
             const std::size_t candidate = std::size_t(q);
             const std::size_t distance = pos - candidate;
@@ -95,7 +112,7 @@ const std::vector<MatchCandidate>& MatchFinder::Find(std::size_t pos) {
                     if (length >= stop) break;
                 }
             }
-            q = prev_[candidate & kRingMask];
+            q = prev_[candidate & ringMask_];
         }
     }
     SkipTo(pos + 1);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -224,15 +225,30 @@ TEST_F(PaypackCli, ListShowsHeaderFieldsAndRatio) {
                                     "ratio         " + std::string(ratio)}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << r.out << "\nwanted: " << line;
     }
+    // The decoding is timed: bytes, seconds and speed.
+    const std::regex timed("decoding      20000 bytes, [0-9]+\\.[0-9]{3} s, [0-9]+\\.[0-9] MB/s\n");
+    EXPECT_TRUE(std::regex_search(r.out, timed)) << r.out;
     Bytes cut(container.begin(), container.begin() + 100);
     cut[0] = 'Q';
     WriteFile(In("cut.yb"), cut);
     r = Run({"-l", "cut.yb"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("the file holds only 100: truncated"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("tag is not \"YB\""), std::string::npos) << r.out;
-    // Header from standard input; its size is unknown and not reported.
+    EXPECT_NE(r.out.find("decoding      fails: ストリームからの読み込みエラー (the container is shorter"), std::string::npos)
+        << r.out;
+    Bytes corrupt = container;
+    corrupt[17] = 0xC0;  // first token: a long match before the first byte
+    corrupt[16] |= 0x80;
+    WriteFile(In("corrupt.yb"), corrupt);
+    r = Run({"-l", "corrupt.yb"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("decoding      fails: 圧縮データが壊れています\n"), std::string::npos) << r.out;
+    // Header from standard input; its size is unknown and not reported, the
+    // rest of the container follows it through the pipe.
     r = RunWithStdin({"-l", "-"}, container);
     EXPECT_NE(r.out.find("unpackedSize  20000"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, timed)) << r.out;
 }
 
 TEST_F(PaypackCli, HelpVersionQuietVerbose) {
@@ -262,6 +278,20 @@ TEST_F(PaypackCli, HelpVersionQuietVerbose) {
     r = Run({"in.bin", "plain.yb"});
     EXPECT_EQ(r.err.rfind("paypack: in.bin -> plain.yb: 5000 -> ", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find("MB/s"), std::string::npos) << r.err;
+    // Unpacking and testing: -v adds the container's size, the ratio and the time.
+    const std::string container = std::to_string(Read("plain.yb").size());
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f%%", 100.0 * double(Read("plain.yb").size()) / 5000);
+    const std::string tail = "5000 bytes, from " + container + " bytes (" + ratio + "), ";
+    const std::regex timing("[0-9]+\\.[0-9]{3} s, [0-9]+\\.[0-9] MB/s\n$");
+    r = Run({"-d", "-v", "plain.yb", "back"});
+    EXPECT_EQ(r.err.rfind("paypack: plain.yb -> back: " + tail, 0), 0u) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, timing)) << r.err;
+    r = Run({"-t", "-v", "plain.yb"});
+    EXPECT_EQ(r.err.rfind("paypack: plain.yb: OK, " + tail, 0), 0u) << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, timing)) << r.err;
+    r = Run({"-d", "-f", "plain.yb", "back"});
+    EXPECT_EQ(r.err, "paypack: plain.yb -> back: 5000 bytes\n");
 }
 
 // Every failure: exit 1, one line on stderr, and the folder as it was (no

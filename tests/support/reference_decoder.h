@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "payload/decoder.h"
@@ -15,10 +16,13 @@ namespace testsupport {
 
 enum class Outcome { Ok, ReadError, Corrupt };
 
+// On a failure, `output` and `tokenEnds` keep what the tokens before the
+// failing one produced (and perhaps part of that one's bytes): a decoder has
+// flushed as much of it as its window's blocks allowed.
 struct ReferenceResult {
     Outcome outcome = Outcome::Ok;
     std::vector<std::uint8_t> output;
-    std::vector<std::size_t> tokenEnds;  // output size after each token
+    std::vector<std::size_t> tokenEnds;  // output size after each complete token
 };
 
 inline ReferenceResult Failed(Outcome outcome) {
@@ -46,21 +50,25 @@ inline ReferenceResult ReferenceDecode(const std::vector<std::uint8_t>& containe
         return s[i++];
     };
     auto& out = r.output;
+    auto Stop = [&r]() -> ReferenceResult {
+        r.outcome = Outcome::Corrupt;
+        return std::move(r);
+    };
     unsigned flags = flagByte();
     int used = 0;
     while (std::int64_t(out.size()) < unpacked) {
         if (!(flags & 0x80)) {
             const unsigned b = tokenByte();
-            if (bad) return Failed(Outcome::Corrupt);
+            if (bad) return Stop();
             out.push_back(std::uint8_t(b));
         } else {
             const unsigned lead = tokenByte();
-            if (bad) return Failed(Outcome::Corrupt);
+            if (bad) return Stop();
             std::int64_t dist = 0, len = 0;
             if (!(lead & 0x80) && (lead & 3) == 3) {
                 for (unsigned k = 0; k < (lead >> 2) + 9; ++k) {
                     const unsigned b = tokenByte();
-                    if (bad) return Failed(Outcome::Corrupt);
+                    if (bad) return Stop();
                     out.push_back(std::uint8_t(b));
                 }
             } else {
@@ -77,8 +85,8 @@ inline ReferenceResult ReferenceDecode(const std::vector<std::uint8_t>& containe
                     dist = ((lead & 0x3F) << 8) + f + 1;
                     len = g == 0xFF ? 4096 : g == 0xFE ? 1024 : g == 0xFD ? 256 : g + 3;
                 }
-                if (bad) return Failed(Outcome::Corrupt);
-                if (dist > std::int64_t(out.size())) return Failed(Outcome::Corrupt);
+                if (bad) return Stop();
+                if (dist > std::int64_t(out.size())) return Stop();
                 for (std::int64_t k = 0; k < len; ++k) out.push_back(out[out.size() - dist]);
             }
         }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,36 @@ private:
     std::string name_;
 };
 
+// A header already read, then the rest of the file: lets the decoder read a
+// container whose header the caller has looked at first, from a pipe too.
+class HeadedSource final : public payload::ByteSource {
+public:
+    HeadedSource(const std::uint8_t (&header)[payload::kHeaderSize], FileSource& rest) : rest_(rest) {
+        std::memcpy(header_, header, sizeof header_);
+    }
+    void ReadBuffer(void* buffer, std::size_t count) override {
+        auto* p = static_cast<std::uint8_t*>(buffer);
+        const std::size_t fromHeader = std::min(count, sizeof header_ - used_);
+        std::memcpy(p, header_ + used_, fromHeader);
+        used_ += fromHeader;
+        rest_.ReadBuffer(p + fromHeader, count - fromHeader);
+        lastRead_ = std::chrono::steady_clock::now();
+    }
+    // When the last read ended: the decoder reads everything before it decodes.
+    std::chrono::steady_clock::time_point lastRead() const { return lastRead_; }
+    std::optional<std::uint64_t> Remaining() const override {
+        const auto rest = rest_.Remaining();
+        if (!rest) return std::nullopt;
+        return *rest + (sizeof header_ - used_);
+    }
+
+private:
+    FileSource& rest_;
+    std::uint8_t header_[payload::kHeaderSize];
+    std::size_t used_ = 0;
+    std::chrono::steady_clock::time_point lastRead_;
+};
+
 // Keeps the header as the decoder reads it, for the size check afterwards.
 class HeaderTap final : public payload::ByteSource {
 public:
@@ -94,6 +125,10 @@ public:
     }
     std::optional<std::uint64_t> Remaining() const override { return inner_.Remaining(); }
     std::int64_t unpackedSize() const { return payload::ParseHeader(header_).unpackedSize; }
+    // The whole container as its header gives it: 16 bytes and packedSize.
+    std::int64_t containerSize() const {
+        return std::int64_t(payload::kHeaderSize) + payload::ParseHeader(header_).packedSize;
+    }
 
 private:
     FileSource& inner_;
@@ -117,9 +152,20 @@ std::string Speed(std::uint64_t bytes, double seconds) {
     return text;
 }
 
+// What the header said, for the checks and reports after decoding.
+struct HeaderSizes {
+    std::int64_t unpacked = 0;
+    std::int64_t container = 0;  // the header and packedSize bytes of stream
+};
+
+// ", from 1234 bytes (24.68%)": the container's size and its ratio to the output.
+std::string FromContainer(std::int64_t container, std::uint64_t output) {
+    return ", from " + std::to_string(container) + " bytes (" + Percent(double(container), double(output)) + ")";
+}
+
 // Runs the decoder and turns stream errors into lines that say where and why.
 std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outName, const FileSink* file,
-                     std::int64_t& unpackedSize) {
+                     HeaderSizes& sizes) {
     FileSource source(in.fd());
     HeaderTap tap(source);
     std::uint64_t before = file ? file->written() : 0;
@@ -135,7 +181,7 @@ std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outN
     } catch (const payload::ECorruptData& e) {
         throw base::Exception(in.name() + ": " + e.message());
     }
-    unpackedSize = tap.unpackedSize();
+    sizes = {tap.unpackedSize(), tap.containerSize()};
     return file ? file->written() - before : 0;
 }
 
@@ -175,17 +221,17 @@ void Unpack(const Options& o) {
     Input in(o.in);
     Output out(o.out, o.force);
     const auto start = std::chrono::steady_clock::now();
-    std::int64_t unpackedSize = 0;
-    const std::uint64_t written = Decode(in, out.sink(), out.name(), &out.sink(), unpackedSize);
+    HeaderSizes sizes;
+    const std::uint64_t written = Decode(in, out.sink(), out.name(), &out.sink(), sizes);
     out.Commit();
     // SETUP.EXE would write these bytes just the same; say so, but they are its output.
-    if (std::int64_t(written) != unpackedSize && o.verbosity >= 1) {
+    if (std::int64_t(written) != sizes.unpacked && o.verbosity >= 1) {
         std::cerr << "paypack: warning: " << in.name() << ": decoded " << written << " bytes, header says "
-                  << unpackedSize << "\n";
+                  << sizes.unpacked << "\n";
     }
     if (o.verbosity >= 1) {
         std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << written << " bytes";
-        if (o.verbosity >= 2) std::cerr << ", " << Speed(written, Seconds(start));
+        if (o.verbosity >= 2) std::cerr << FromContainer(sizes.container, written) << ", " << Speed(written, Seconds(start));
         std::cerr << "\n";
     }
 }
@@ -193,16 +239,18 @@ void Unpack(const Options& o) {
 void Test(const Options& o) {
     Input in(o.in);
     NullSink sink;
-    std::int64_t unpackedSize = 0;
+    HeaderSizes sizes;
     const auto start = std::chrono::steady_clock::now();
-    Decode(in, sink, "", nullptr, unpackedSize);
-    if (std::int64_t(sink.written()) != unpackedSize) {
+    Decode(in, sink, "", nullptr, sizes);
+    if (std::int64_t(sink.written()) != sizes.unpacked) {
         throw base::Exception(in.name() + ": decodes to " + std::to_string(sink.written()) +
-                              " bytes but its header says " + std::to_string(unpackedSize));
+                              " bytes but its header says " + std::to_string(sizes.unpacked));
     }
     if (o.verbosity >= 1) {
         std::cerr << "paypack: " << in.name() << ": OK, " << sink.written() << " bytes";
-        if (o.verbosity >= 2) std::cerr << ", " << Speed(sink.written(), Seconds(start));
+        if (o.verbosity >= 2) {
+            std::cerr << FromContainer(sizes.container, sink.written()) << ", " << Speed(sink.written(), Seconds(start));
+        }
         std::cerr << "\n";
     }
 }
@@ -240,6 +288,23 @@ void List(const Options& o) {
     } else {
         std::cout << "-\n";
     }
+    // How long SETUP.EXE's decoder takes over it: from memory to nowhere, the
+    // time of decoding alone, after the container is read.
+    std::cout << "decoding      " << std::flush;
+    HeadedSource whole(raw, source);
+    NullSink sink;
+    try {
+        payload::DecodePayload(whole, sink);
+    } catch (const payload::EReadError& e) {
+        const std::string why = source.failure().empty() ? "the container is shorter than its header says"
+                                                         : source.failure();
+        std::cout << "fails: " << e.message() << " (" << why << ")\n";
+        return;
+    } catch (const payload::ECorruptData& e) {
+        std::cout << "fails: " << e.message() << "\n";
+        return;
+    }
+    std::cout << sink.written() << " bytes, " << Speed(sink.written(), Seconds(whole.lastRead())) << "\n";
 }
 
 int Run(const std::vector<std::string>& args) {
