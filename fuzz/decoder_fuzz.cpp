@@ -22,14 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool sizeable = size == 0 || (data[0] & 1) != 0;
     testsupport::RecordingSource source(input, sizeable);
     testsupport::RecordingSink sink;
-    Outcome got = Outcome::Ok;
-    try {
-        payload::DecodePayload(source, sink);
-    } catch (const payload::EReadError&) {
-        got = Outcome::ReadError;
-    } catch (const payload::ECorruptData&) {
-        got = Outcome::Corrupt;
-    }
+    const Outcome got = testsupport::DecodeOutcome(source, sink);
     FUZZ_CHECK(got == expected.outcome);
     if (got != Outcome::Ok) return 0;
     FUZZ_CHECK(sink.bytes == expected.output);

@@ -60,6 +60,18 @@ struct InfoDialog {
     }
 };
 
+// The first control has the focus when the window opens, and Tab walks the
+// others in order and comes back to it.
+void ExpectTabOrder(HWND window, std::initializer_list<HWND> order) {
+    const std::vector<HWND> controls(order);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(window) == controls.front(); })) << "first focus";
+    for (std::size_t i = 1; i <= controls.size(); ++i) {
+        PressKey(FocusOf(window), VK_TAB);
+        const HWND next = controls[i % controls.size()];
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(window) == next; })) << "tab order, step " << i;
+    }
+}
+
 bool Same(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -155,11 +167,7 @@ TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
     }
 
     // Focus starts on the start button; Tab runs start, exit, change.
-    ASSERT_TRUE(WaitUntil([&] { return FocusOf(w.hwnd) == w.start; }));
-    for (HWND next : {w.exit, w.change, w.start}) {
-        PressKey(FocusOf(w.hwnd), VK_TAB);
-        EXPECT_TRUE(WaitUntil([&] { return FocusOf(w.hwnd) == next; })) << "tab order";
-    }
+    ExpectTabOrder(w.hwnd, {w.start, w.exit, w.change});
 
     // Enter and Esc click nothing: no button is default or cancel.
     PressKey(w.start, VK_RETURN);
@@ -304,11 +312,7 @@ TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
     EXPECT_TRUE(Same(RectInParent(d.search), RECT{8, 112, 97, 145}));
     EXPECT_TRUE(Same(RectInParent(d.manual), RECT{120, 112, 211, 145}));
     EXPECT_TRUE(Same(RectInParent(d.exit), RECT{328, 112, 409, 145}));
-    ASSERT_TRUE(WaitUntil([&] { return FocusOf(d.hwnd) == d.search; }));
-    for (HWND next : {d.manual, d.exit, d.search}) {
-        PressKey(FocusOf(d.hwnd), VK_TAB);
-        EXPECT_TRUE(WaitUntil([&] { return FocusOf(d.hwnd) == next; })) << "tab order";
-    }
+    ExpectTabOrder(d.hwnd, {d.search, d.manual, d.exit});
     PressKey(d.search, VK_ESCAPE);
     PressKey(d.search, VK_RETURN);
 

@@ -30,14 +30,7 @@ void ExpectAgreement(const Bytes& container, bool sizeable, const std::string& w
     const testsupport::ReferenceResult expected = testsupport::ReferenceDecode(container);
     testsupport::RecordingSource source(container, sizeable);
     testsupport::RecordingSink sink;
-    Outcome got = Outcome::Ok;
-    try {
-        payload::DecodePayload(source, sink);
-    } catch (const payload::EReadError&) {
-        got = Outcome::ReadError;
-    } catch (const payload::ECorruptData&) {
-        got = Outcome::Corrupt;
-    }
+    const Outcome got = testsupport::DecodeOutcome(source, sink);
     ASSERT_EQ(Name(got), Name(expected.outcome));
     std::vector<std::size_t> writes = testsupport::FlushPattern(expected.tokenEnds);
     if (got == Outcome::ReadError) {  // before any token

@@ -54,20 +54,6 @@ void ExpectRoundTrip(const Bytes& input, int level) {
     EXPECT_NO_THROW(CountTokens(c));
 }
 
-Bytes Periodic(std::size_t period, std::size_t n, unsigned seed) {
-    const Bytes block = RandomBytes(period, seed);
-    Bytes out;
-    while (out.size() < n) out.insert(out.end(), block.begin(), block.end());
-    out.resize(n);
-    return out;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // Every size edge of the format: run lengths (9, 40), token lengths (255,
 // 256, 1024, 4096), the reach (16384), the flush point (2 MiB) and the window.
 TEST(EncodePayload, RoundTripsAtEverySizeEdge) {

@@ -39,20 +39,6 @@ std::array<unsigned, 3> LongestByReach(const Bytes& d, std::size_t pos, unsigned
     return best;
 }
 
-Bytes Periodic(std::size_t period, std::size_t n, unsigned seed) {
-    const Bytes block = RandomBytes(period, seed);
-    Bytes out;
-    while (out.size() < n) out.insert(out.end(), block.begin(), block.end());
-    out.resize(n);
-    return out;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 // Small inputs of every character: repeats near and far, long and short,
 // runs of one byte, and stretches with nothing to match.
 std::vector<std::pair<std::string, Bytes>> SmallInputs() {

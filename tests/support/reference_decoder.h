@@ -117,4 +117,16 @@ inline std::vector<std::size_t> FlushPattern(const std::vector<std::size_t>& tok
     return writes;
 }
 
+// Runs the real decoder and says how it ended, in the reference's terms.
+inline Outcome DecodeOutcome(payload::ByteSource& source, payload::ByteSink& sink) {
+    try {
+        payload::DecodePayload(source, sink);
+        return Outcome::Ok;
+    } catch (const payload::EReadError&) {
+        return Outcome::ReadError;
+    } catch (const payload::ECorruptData&) {
+        return Outcome::Corrupt;
+    }
+}
+
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -22,6 +23,22 @@ inline Bytes RandomBytes(std::size_t n, unsigned seed) {
     Bytes b(n);
     for (auto& x : b) x = std::uint8_t(engine());
     return b;
+}
+
+// A random block of `period` bytes repeated up to n bytes: matches at exactly
+// that distance.
+inline Bytes Periodic(std::size_t period, std::size_t n, unsigned seed) {
+    const Bytes block = RandomBytes(period, seed);
+    Bytes out;
+    while (out.size() < n) out.insert(out.end(), block.begin(), block.end());
+    out.resize(n);
+    return out;
+}
+
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
 }
 
 // Words drawn from a small vocabulary with a skewed choice: repeats at every
