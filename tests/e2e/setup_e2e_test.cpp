@@ -114,6 +114,15 @@ protected:
     }
 
     static std::wstring Exe() { return g_setup; }
+
+    // The start button, the completion message confirmed, the program ended.
+    static void UpdateToTheEnd(const Process& p, const UpdateWindow& w) {
+        Click(w.start);
+        InfoDialog info(p.Id());
+        ASSERT_TRUE(info.hwnd) << "no completion message";
+        Click(ChildWithText(info.hwnd, L"OK"));
+        EXPECT_EQ(p.WaitForExit(), 0u);
+    }
     static std::vector<unsigned char> Payload() { return g_carried.empty() ? CarriedGame() : ReadFileBytes(g_carried); }
 
     // What SETUP.EXE carries, decoded from its own resource: for a build that
@@ -335,11 +344,7 @@ TEST_F(SetupE2E, RecordWrittenWhileTheDialogShowsBringsUpTheWindow) {
     UpdateWindow w(p.Id());
     ASSERT_TRUE(w.hwnd);
     EXPECT_FALSE(IsWindowVisible(d.hwnd));
-    Click(w.start);
-    InfoDialog info(p.Id());
-    ASSERT_TRUE(info.hwnd);
-    Click(ChildWithText(info.hwnd, L"OK"));
-    EXPECT_EQ(p.WaitForExit(), 0u);
+    UpdateToTheEnd(p, w);
     EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), Payload());
 }
 
@@ -378,11 +383,7 @@ TEST_F(SetupE2E, ChangeDestinationTakesEffectOnlyAtTheNextStart) {
     SetRecord(other.Path());
     Click(d.exit);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
-    Click(w.start);
-    InfoDialog info(p.Id());
-    ASSERT_TRUE(info.hwnd);
-    Click(ChildWithText(info.hwnd, L"OK"));
-    EXPECT_EQ(p.WaitForExit(), 0u);
+    UpdateToTheEnd(p, w);
     EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), Payload());
     EXPECT_EQ(ReadFileBytes(other.Path() + L"TORVELIN.EXE"), kOldGame);
 }
