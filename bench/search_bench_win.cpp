@@ -80,14 +80,15 @@ int wmain() {
     if (GetFileAttributesW((kRoot + L"\\complete").c_str()) == INVALID_FILE_ATTRIBUTES) {
         std::printf("generating %d levels of %d folders under D:\\bench ...\n", kDepth, kFanout);
         MakeTree(kRoot, kDepth);
-        CloseHandle(CreateFileW((kRoot + L"\\complete").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        const win::UniqueFile complete(
+            CreateFileW((kRoot + L"\\complete").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     }
 
     long folders = 0;
     std::wstring last;
     BareWalk(L"D:\\", folders, last);  // warms the caches and finds the last folder in walk order
     const std::wstring marker = last + L"\\MG_DATA.MBL";
-    CloseHandle(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const win::UniqueFile created(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
 
     win::App().Initialize();
     win::App().CreateForm(Form1);

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/windows/support/process.h"
+
 namespace e2e {
 namespace {
 
@@ -48,17 +50,9 @@ bool WaitUntil(const std::function<bool()>& done, Duration deadline) {
 }
 
 Process::Process(const std::wstring& exe, const std::wstring& folder) {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::wstring cmd = L"\"" + exe + L"\"";
-    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
-        throw Failure("CreateProcessW");
-    }
-    CloseHandle(pi.hThread);
-    process_.reset(pi.hProcess);
-    id_ = pi.dwProcessId;
+    testsupport::StartedProcess started = testsupport::StartProcess(exe, L"\"" + exe + L"\"", folder);
+    process_ = std::move(started.process);
+    id_ = started.id;
     WaitForInputIdle(process_.get(), 10000);
 }
 
@@ -174,8 +168,7 @@ void DoubleClickAt(HWND window, int x, int y) {
 
 void SetText(HWND hwnd, const std::wstring& text) {
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
-                        &ignored);
+    SendMessageTimeoutW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
 }
 
 HWND FocusOf(HWND window) {
@@ -210,7 +203,8 @@ Snapshot::Snapshot(HWND window) {
 }
 
 COLORREF Snapshot::At(int x, int y) const {
-    const DWORD p = pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    const DWORD p =
+        pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 

@@ -13,6 +13,7 @@
 
 #include "install/search.h"
 #include "tests/e2e/driver.h"
+#include "tests/windows/support/files.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int ListedAt(const std::wstring& folder, const std::wstring& name) {
 struct TreeCase {
     const char* name;
     std::vector<std::wstring> entries;
-    const wchar_t* found;  // relative to the tree's root ("" = the root itself); null: nothing found
+    const wchar_t* found;                 // relative to the tree's root ("" = the root itself); null: nothing found
     std::vector<const wchar_t*> entered;  // relative, in walk order; empty: not checked
 };
 
@@ -97,10 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"mixed", {L"x\\Mg_Data.Mbl"}, L"x", {L"", L"x"}},
         // A folder of the marker's name is entered like any other, and is no hit.
         TreeCase{"named-folder", {L"MG_DATA.MBL\\other.txt"}, nullptr, {L"", L"MG_DATA.MBL"}},
-        TreeCase{"near-misses",
-                 {L"MG_DATA.MBL.bak", L"XMG_DATA.MBL", L"MG_DATA.MB", L"MG_DATA", L"ＭＧ＿ＤＡＴＡ．ＭＢＬ", L"MG-DATA.MBL"},
-                 nullptr,
-                 {L""}},
+        TreeCase{
+            "near-misses",
+            {L"MG_DATA.MBL.bak", L"XMG_DATA.MBL", L"MG_DATA.MB", L"MG_DATA", L"ＭＧ＿ＤＡＴＡ．ＭＢＬ", L"MG-DATA.MBL"},
+            nullptr,
+            {L""}},
         TreeCase{"empty", {L"a\\", L"b\\c\\"}, nullptr, {}}),
     [](const testing::TestParamInfo<TreeCase>& p) {
         std::string n = p.param.name;
@@ -220,19 +222,13 @@ TEST(WalkLimits, FoldersTooLongToListAreSkipped) {
         if (p.size() + 4 <= MAX_PATH - 1) listable = p;
     }
     ASSERT_FALSE(listable.empty());
-    HANDLE marker = CreateFileW((L"\\\\?\\" + listable + L"\\MG_DATA.MBL").c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(marker, INVALID_HANDLE_VALUE);
-    CloseHandle(marker);
+    testsupport::WriteFileBytes(L"\\\\?\\" + listable + L"\\MG_DATA.MBL", {});
     EXPECT_EQ(Walk(L"D:\\long").found, listable);
     DeleteFileW((L"\\\\?\\" + listable + L"\\MG_DATA.MBL").c_str());
 
     // ... one deeper is not: the walk enters it (the status line shows it)
     // but cannot list it, so nothing below is entered.
-    marker = CreateFileW((L"\\\\?\\" + chain.back() + L"\\MG_DATA.MBL").c_str(), GENERIC_WRITE, 0, nullptr,
-                         CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(marker, INVALID_HANDLE_VALUE);
-    CloseHandle(marker);
+    testsupport::WriteFileBytes(L"\\\\?\\" + chain.back() + L"\\MG_DATA.MBL", {});
     const Result r = Walk(L"D:\\long");
     EXPECT_EQ(r.found, L"");
     const auto unlistable = std::count_if(r.entered.begin(), r.entered.end(), [](const std::wstring& e) {
@@ -240,8 +236,8 @@ TEST(WalkLimits, FoldersTooLongToListAreSkipped) {
     });
     EXPECT_EQ(unlistable, 1);
     // Entered: D:\long, the listable chain, and the first folder too long to list.
-    const auto listed = std::count_if(chain.begin(), chain.end(),
-                                      [&](const std::wstring& p) { return p.size() <= listable.size(); });
+    const auto listed =
+        std::count_if(chain.begin(), chain.end(), [&](const std::wstring& p) { return p.size() <= listable.size(); });
     EXPECT_EQ(static_cast<std::ptrdiff_t>(r.entered.size()), 2 + listed);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/windows/support/process.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "win/unicode.h"
@@ -38,21 +39,36 @@ BOOL CALLBACK Match(HWND window, LPARAM param) {
 
 }  // namespace
 
+StartedProcess StartProcess(const std::wstring& exe, std::wstring commandLine, const std::wstring& folder,
+                            std::vector<wchar_t>* environment) {
+    constexpr int kAttempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                           environment ? CREATE_UNICODE_ENVIRONMENT : 0, environment ? environment->data() : nullptr,
+                           folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
+            const win::UniqueKernelHandle thread(pi.hThread);
+            return {win::UniqueKernelHandle(pi.hProcess), pi.dwProcessId};
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == kAttempts)
+            throw std::runtime_error("cannot start " + win::Narrow(exe) + " (error " + std::to_string(error) + ")");
+        std::fprintf(stderr, "note: %s died while starting (error %lu); starting it again\n", win::Narrow(exe).c_str(),
+                     static_cast<unsigned long>(error));
+        Sleep(200);
+    }
+}
+
 ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& args,
                            const std::vector<std::wstring>& extraEnvironment) {
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!args.empty()) commandLine += L" " + args;
     std::vector<wchar_t> environment = EnvironmentWith(extraEnvironment);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        environment.data(), nullptr, &si, &pi))
-        throw std::runtime_error("cannot start " + win::Narrow(exe) + " (error " + std::to_string(GetLastError()) +
-                                 ")");
-    CloseHandle(pi.hThread);
-    process_.reset(pi.hProcess);
-    id_ = pi.dwProcessId;
+    StartedProcess started = StartProcess(exe, std::move(commandLine), L"", &environment);
+    process_ = std::move(started.process);
+    id_ = started.id;
 }
 
 ChildProcess::~ChildProcess() {
@@ -92,8 +108,8 @@ std::wstring WindowText(HWND window) {
     if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length)) return {};
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                        10000, &copied);
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 10000,
+                        &copied);
     text.resize(copied);
     return text;
 }
@@ -131,8 +147,10 @@ IconHue WaitForIconHue(HWND box, DWORD ms) {
                 for (int x = r.left; x < r.right; ++x) {
                     const COLORREF c = GetPixel(screen.get(), x, y);
                     const int R = GetRValue(c), G = GetGValue(c), B = GetBValue(c);
-                    if (R > 150 && G < 110 && B < 110) ++red;
-                    else if (B > 150 && R < 110) ++blue;
+                    if (R > 150 && G < 110 && B < 110)
+                        ++red;
+                    else if (B > 150 && R < 110)
+                        ++blue;
                 }
             }
             if (red > 30 && red > 3 * blue) return IconHue::Red;

@@ -11,6 +11,23 @@
 
 namespace testsupport {
 
+// A child as CreateProcessW hands it over.
+struct StartedProcess {
+    win::UniqueKernelHandle process;
+    DWORD id = 0;
+};
+
+// CreateProcessW with the thread handle closed at once. `environment` is a
+// UTF-16 block (null: this process's), `folder` the child's current folder
+// (empty: this process's). Throws std::runtime_error naming `exe`.
+//
+// Wine now and then loses a child before its first instruction: the Unix
+// process dies during start-up and CreateProcessW fails with
+// ERROR_INTERNAL_ERROR in a few milliseconds, though nothing of the program
+// has run. That failure is retried a few times; every other one is not.
+StartedProcess StartProcess(const std::wstring& exe, std::wstring commandLine, const std::wstring& folder = L"",
+                            std::vector<wchar_t>* environment = nullptr);
+
 class ChildProcess {
 public:
     // Starts `exe` with `args`; `extraEnvironment` ("NAME=value") is added to
