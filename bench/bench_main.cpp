@@ -185,9 +185,11 @@ void PrintSizes() {
         std::printf("\n");
     }
     std::printf("%-22s %10llu", "total", static_cast<unsigned long long>(g_total));
-    for (std::size_t c = 0; c + 1 < codecs.size(); ++c) std::printf(" %11llu", static_cast<unsigned long long>(totals[c]));
+    for (std::size_t c = 0; c + 1 < codecs.size(); ++c)
+        std::printf(" %11llu", static_cast<unsigned long long>(totals[c]));
     std::printf("\n%-22s %10s", "ratio", "100.00%");
-    for (std::size_t c = 0; c + 1 < codecs.size(); ++c) std::printf(" %10.2f%%", 100.0 * double(totals[c]) / double(g_total));
+    for (std::size_t c = 0; c + 1 < codecs.size(); ++c)
+        std::printf(" %10.2f%%", 100.0 * double(totals[c]) / double(g_total));
     for (const std::size_t reference : {std::size_t(0), std::size_t(2)}) {
         std::printf("\n%-22s %10s", ("vs " + codecs[reference].name).c_str(), "");
         for (std::size_t c = 0; c + 1 < codecs.size(); ++c) {
@@ -227,12 +229,15 @@ int main(int argc, char** argv) {
     // Packing is slow at these levels (zstd -19 runs for many seconds): one pass each.
     for (std::size_t c = 0; c + 1 < codecs.size(); ++c) {
         benchmark::RegisterBenchmark(("Pack/" + Slug(codecs[c].name)).c_str(), Pack, c)
-            ->Iterations(1)->Unit(benchmark::kMillisecond);
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     }
     // Unpacking: the median of five repetitions.
     for (std::size_t c = 0; c < codecs.size(); ++c) {
         benchmark::RegisterBenchmark(("Unpack/" + Slug(codecs[c].name)).c_str(), Unpack, c)
-            ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
     }
 
     int n = int(args.size());

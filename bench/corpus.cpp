@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 
 namespace bench {
@@ -33,13 +33,14 @@ const Source kSources[] = {
 // DLLs of every kind (UI, shell, runtime, COM, graphics, networking, XML),
 // taken first in this order from each source; the largest others fill up to
 // the target size.
-const char* const kPreferred[] = {"shell32", "user32", "kernelbase", "ntdll", "msvcrt", "ole32", "comctl32",
-                                  "oleaut32", "wininet", "msxml3", "d3dx9_43", "gdiplus", "crypt32", "riched20",
-                                  "setupapi", "urlmon", "dbghelp", "comdlg32", "advapi32", "gdi32"};
+const char* const kPreferred[] = {"shell32",  "user32",  "kernelbase", "ntdll",    "msvcrt",   "ole32",   "comctl32",
+                                  "oleaut32", "wininet", "msxml3",     "d3dx9_43", "gdiplus",  "crypt32", "riched20",
+                                  "setupapi", "urlmon",  "dbghelp",    "comdlg32", "advapi32", "gdi32"};
 
 // "d3dx9_43" -> "d3dx", "msvcp140" -> "msvcp": versions of one library.
 std::string Family(std::string name) {
-    while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == '_')) name.pop_back();
+    while (!name.empty() && (std::isdigit(static_cast<unsigned char>(name.back())) || name.back() == '_'))
+        name.pop_back();
     return name;
 }
 
@@ -140,8 +141,8 @@ std::vector<CorpusFile> LoadCorpus(const std::string& folder, const std::string&
     std::vector<CorpusFile> files;
     for (const fs::path& p : paths) {
         std::ifstream f(p, std::ios::binary);
-        CorpusFile file{p.filename().string(),
-                        std::vector<std::uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>())};
+        CorpusFile file{p.filename().string(), std::vector<std::uint8_t>((std::istreambuf_iterator<char>(f)),
+                                                                         std::istreambuf_iterator<char>())};
         if (!file.data.empty()) files.push_back(std::move(file));
     }
     if (files.empty()) throw std::runtime_error("no files in " + dir.string());

@@ -52,15 +52,13 @@ int main(int argc, char** argv) {
     }
     const fs::path dec = fs::path(argv[1]) / "decoder", rt = fs::path(argv[1]) / "roundtrip";
 
-    WriteBothSources(dec / "worked_example",
-          {0x59, 0x42, 0x00, 0x00, 0x13, 0x00, 0x00, 0x00, 0x17, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3C, 0x61,
-           0x62, 0x06, 0x03, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x80, 0xE0, 0xC0, 0x00, 0x02});
+    WriteBothSources(dec / "worked_example", {0x59, 0x42, 0x00, 0x00, 0x13, 0x00, 0x00, 0x00, 0x17, 0x00, 0x00, 0x00,
+                                              0x00, 0x00, 0x00, 0x00, 0x3C, 0x61, 0x62, 0x06, 0x03, 0x67, 0x68, 0x69,
+                                              0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x80, 0xE0, 0xC0, 0x00, 0x02});
     WriteBothSources(dec / "empty", TokenWriter().Container(0));
-    Write(dec / "ends_after_eighth_token.yb", TokenWriter()
-                                                  .Literal('a').Literal('b').Literal('c').Literal('d')
-                                                  .Short(4, 4).Literal('e').Literal('f').Literal('g')
-                                                  .Container());
-    WriteBothSources(dec / "escapes", TokenWriter().Literal('z').Long(1, 255).Long(1, 256).Long(1, 1024).Long(1, 4096).Container());
+    Write(dec / "ends_after_eighth_token.yb", TokenWriter().Literals("abcd").Short(4, 4).Literals("efg").Container());
+    WriteBothSources(dec / "escapes",
+                     TokenWriter().Literal('z').Long(1, 255).Long(1, 256).Long(1, 1024).Long(1, 4096).Container());
     {
         TokenWriter w;
         for (unsigned i = 0; i < 26; ++i) w.Run(Seq(40, i * 3));
@@ -73,7 +71,7 @@ int main(int argc, char** argv) {
         Write(dec / "farthest_match.yb", w.Long(16384, 4096).Container());
     }
     Write(dec / "surplus_token.yb", TokenWriter().Literal('a').Long(1, 100).Literal('b').Container(2));
-    Write(dec / "trailing_bytes.yb", TokenWriter().Literal('a').Literal('b').Raw({0xFF, 0xFF, 0xC0}).Container(2));
+    Write(dec / "trailing_bytes.yb", TokenWriter().Literals("ab").Raw({0xFF, 0xFF, 0xC0}).Container(2));
     Write(dec / "negative_unpacked.yb", TokenWriter().Literal('a').Container(-1));
     Write(dec / "corrupt_match_before_start.yb", TokenWriter().Literal('a').Long(2, 3).Container());
     Write(dec / "corrupt_negative_packed.yb", TokenWriter().Literal('a').Container(1, -1));
@@ -89,7 +87,8 @@ int main(int argc, char** argv) {
         for (unsigned variant : {0u, 5u}) {
             const Bytes container = random.Variant(stream, variant, what);
             if (container.size() <= 8192) {  // fuzz/run.sh's -max_len
-                Write(dec / ("random_tokens_" + std::to_string(seed) + "_" + std::to_string(variant) + ".yb"), container);
+                Write(dec / ("random_tokens_" + std::to_string(seed) + "_" + std::to_string(variant) + ".yb"),
+                      container);
             }
         }
     }

@@ -254,9 +254,10 @@ private:
     }
 
     static void ShowHelp() {
-        win::MessageDlg(L"一覧のフォルダをダブルクリックすると、そのフォルダを開きます。"
-                        L"ディレクトリ名に直接入力することもできます。[OK] で決定します。",
-                        {win::DlgButton::Ok});
+        win::MessageDlg(
+            L"一覧のフォルダをダブルクリックすると、そのフォルダを開きます。"
+            L"ディレクトリ名に直接入力することもできます。[OK] で決定します。",
+            {win::DlgButton::Ok});
     }
 
     void DrawTreeItem(const DRAWITEMSTRUCT& d) {

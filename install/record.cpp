@@ -32,10 +32,10 @@ std::wstring TRegIniFile::ReadString(std::wstring_view section, std::wstring_vie
 
     std::vector<wchar_t> text(size / sizeof(wchar_t) + 1, L'\0');
     DWORD got = size;
-    const LONG status = Faulty(testing::RegistryFault::FetchData)
-                            ? ERROR_ACCESS_DENIED
-                            : RegQueryValueExW(sub.get(), nameZ.c_str(), nullptr, &type,
-                                               reinterpret_cast<BYTE*>(text.data()), &got);
+    const LONG status =
+        Faulty(testing::RegistryFault::FetchData)
+            ? ERROR_ACCESS_DENIED
+            : RegQueryValueExW(sub.get(), nameZ.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got);
     if (status != ERROR_SUCCESS)
         throw ERegistryException(base::FillPlaceholder("'%s' の取得に失敗しました", win::Narrow(name)));
     if (type != REG_SZ && type != REG_EXPAND_SZ)

@@ -78,8 +78,8 @@ public:
         const std::wstring pattern = path + L"\\*.*";
         if (pattern.size() > kMaxPattern) return;
         WIN32_FIND_DATAW entry;
-        const win::UniqueFind listing(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+        const win::UniqueFind listing(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
         if (!listing) return;
 
         const Level here{path, parent, false, std::nullopt};

@@ -21,9 +21,9 @@ struct LevelParams {
 };
 
 constexpr LevelParams kLevels[kMaxLevel] = {
-    {4, 16, false, false},   {8, 32, false, false},  {16, 32, true, false},
-    {32, 64, true, false},   {64, 128, true, false}, {128, 256, true, false},
-    {16, 32, false, true},   {64, 128, false, true}, {256, 1024, false, true},
+    {4, 16, false, false}, {8, 32, false, false},  {16, 32, true, false},
+    {32, 64, true, false}, {64, 128, true, false}, {128, 256, true, false},
+    {16, 32, false, true}, {64, 128, false, true}, {256, 1024, false, true},
 };
 
 // A match as the lazy parser weighs it: bits saved against coding its bytes

@@ -44,8 +44,8 @@ win::UniqueFile LockTarget(const std::wstring& target) {
 class TemporaryFile {
 public:
     TemporaryFile(std::wstring path, const std::wstring& target) : path_(std::move(path)) {
-        file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+        file_.reset(
+            CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) throw EFCreateError(win::Narrow(target));
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -88,9 +88,7 @@ private:
 
 }  // namespace
 
-std::wstring TemporaryPathFor(std::wstring_view targetPath) {
-    return std::wstring(targetPath) + L".setup-tmp";
-}
+std::wstring TemporaryPathFor(std::wstring_view targetPath) { return std::wstring(targetPath) + L".setup-tmp"; }
 
 bool ExtractResource(std::wstring_view resourceName, std::wstring_view targetPath) {
     const HMODULE self = GetModuleHandleW(nullptr);

@@ -42,11 +42,11 @@ private:
     std::size_t size_;
     unsigned maxChain_, niceLength_;
     unsigned hashBits_;
-    std::size_t ringMask_;                     // positions in the ring: a power of two above the reach
-    std::size_t inserted_ = 0;                 // positions below this are in the chains
-    std::unique_ptr<std::int32_t[]> head_;     // hash of 3 bytes -> latest position, -1 none
-    std::unique_ptr<std::int32_t[]> prev_;     // position (mod ring) -> previous with the same hash
-    std::unique_ptr<std::int32_t[]> lastPair_; // byte pair (or its hash) -> latest position
+    std::size_t ringMask_;                      // positions in the ring: a power of two above the reach
+    std::size_t inserted_ = 0;                  // positions below this are in the chains
+    std::unique_ptr<std::int32_t[]> head_;      // hash of 3 bytes -> latest position, -1 none
+    std::unique_ptr<std::int32_t[]> prev_;      // position (mod ring) -> previous with the same hash
+    std::unique_ptr<std::int32_t[]> lastPair_;  // byte pair (or its hash) -> latest position
     std::vector<MatchCandidate> found_;
 };
 

@@ -11,10 +11,8 @@ namespace payload {
 
 class MemorySource final : public ByteSource {
 public:
-    MemorySource(const void* data, std::size_t size)
-        : data_(static_cast<const std::uint8_t*>(data)), size_(size) {}
-    explicit MemorySource(const std::vector<std::uint8_t>& bytes)
-        : MemorySource(bytes.data(), bytes.size()) {}
+    MemorySource(const void* data, std::size_t size) : data_(static_cast<const std::uint8_t*>(data)), size_(size) {}
+    explicit MemorySource(const std::vector<std::uint8_t>& bytes) : MemorySource(bytes.data(), bytes.size()) {}
 
     void ReadBuffer(void* buffer, std::size_t count) override {
         if (count == 0) return;

@@ -69,7 +69,8 @@ private:
             // the ground it covered.
             const std::size_t reach = i - start + room;
             if (reach > filled_) {
-                std::fill(cost_.begin() + std::ptrdiff_t(filled_ + 1), cost_.begin() + std::ptrdiff_t(reach + 1), kUnreached);
+                std::fill(cost_.begin() + std::ptrdiff_t(filled_ + 1), cost_.begin() + std::ptrdiff_t(reach + 1),
+                          kUnreached);
                 filled_ = reach;
             }
             Relax(i - start, room, m);
@@ -161,7 +162,8 @@ private:
         while (pos + length < size_ && data_[pos + length] == from[length]) ++length;
         std::size_t done = 0;
         while (done < length) {
-            const unsigned n = emitter_.Match(m.distance, unsigned(std::min<std::size_t>(length - done, kMaxTokenLength)));
+            const unsigned n =
+                emitter_.Match(m.distance, unsigned(std::min<std::size_t>(length - done, kMaxTokenLength)));
             if (n == 0) break;  // a byte or two that no token carries: the next block codes them
             done += n;
         }
@@ -174,9 +176,9 @@ private:
     unsigned nice_;
     TreeMatchFinder finder_;
     TokenEmitter& emitter_;
-    std::vector<Cost> cost_;  // cheapest price from the block's start to each offset
-    std::vector<Step> step_;  // the last token of that path
-    std::size_t filled_ = 0;  // offsets up to this one are priced or marked unreached
+    std::vector<Cost> cost_;                      // cheapest price from the block's start to each offset
+    std::vector<Step> step_;                      // the last token of that path
+    std::size_t filled_ = 0;                      // offsets up to this one are priced or marked unreached
     static constexpr std::size_t kRunQueue = 64;  // more than the 32 starts a run may have
     std::size_t runs_[kRunQueue] = {};
     std::size_t runHead_ = 0, runTail_ = 0;

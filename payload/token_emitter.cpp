@@ -85,8 +85,10 @@ void TokenEmitter::Token(unsigned distance, unsigned length) {
         out_.push_back(std::uint8_t(0x80 | (d >> 4)));
         out_.push_back(std::uint8_t(((d & 15) << 4) | (length - kMiddleMinLen)));
     } else {
-        const unsigned g = length == 4096 ? kEscape4096 : length == 1024 ? kEscape1024
-                         : length == 256  ? kEscape256  : length - kLongMinLen;
+        const unsigned g = length == 4096   ? kEscape4096
+                           : length == 1024 ? kEscape1024
+                           : length == 256  ? kEscape256
+                                            : length - kLongMinLen;
         out_.push_back(std::uint8_t(0xC0 | (d >> 8)));
         out_.push_back(std::uint8_t(d & 0xFF));
         out_.push_back(std::uint8_t(g));

@@ -20,7 +20,7 @@
 namespace payload {
 
 struct ReachMatch {
-    unsigned length = 0;    // 0: none
+    unsigned length = 0;  // 0: none
     unsigned distance = 0;
 };
 

@@ -49,8 +49,9 @@ const BannerLine kBanner[] = {
 class ENoTargetDir : public base::Exception {
 public:
     ENoTargetDir()
-        : Exception("アップデート先のフォルダが設定されていません。"
-                    "[アップデート先変更] で設定してから、もう一度起動してください") {}
+        : Exception(
+              "アップデート先のフォルダが設定されていません。"
+              "[アップデート先変更] で設定してから、もう一度起動してください") {}
 };
 
 }  // namespace

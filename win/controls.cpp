@@ -9,8 +9,7 @@ HWND CreateChild(const wchar_t* cls, DWORD style, HWND parent, int id, const REC
                  DWORD exStyle = 0) {
     HWND hwnd = CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
                                 r.right - r.left, r.bottom - r.top, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                nullptr);
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) throw std::bad_alloc();  // out of window resources: nothing better to report
     return hwnd;
 }
@@ -89,8 +88,7 @@ void Label::FitToText() {
 }
 
 Edit::Edit(HWND parent, int id, const RECT& bounds, const std::wstring& text, HFONT font)
-    : Control(CreateChild(L"EDIT", ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP, parent, id, bounds, text,
-                          WS_EX_CLIENTEDGE)) {
+    : Control(CreateChild(L"EDIT", ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP, parent, id, bounds, text, WS_EX_CLIENTEDGE)) {
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 

@@ -48,8 +48,7 @@ void Form::RegisterWindowClass(HINSTANCE instance) {
     RegisterClassExW(&wc);
 }
 
-void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height, int left,
-                       int top) {
+void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height, int left, int top) {
     const FrameStyle fs = StyleOf(border);
     if (sizeOf == SizeOf::Client) {
         RECT r{0, 0, width, height};
@@ -242,9 +241,7 @@ bool Form::DialogKey(const MSG& msg) {
         const bool onButton = dynamic_cast<const Button*>(focused) != nullptr;
         const auto* combo = dynamic_cast<const ComboBox*>(focused);
         switch (msg.wParam) {
-            case VK_TAB:
-                SelectNext(GetKeyState(VK_SHIFT) >= 0);
-                return true;
+            case VK_TAB: SelectNext(GetKeyState(VK_SHIFT) >= 0); return true;
             case VK_LEFT:
             case VK_UP:
                 if (!onButton) return false;
@@ -263,8 +260,7 @@ bool Form::DialogKey(const MSG& msg) {
                 if (combo && combo->DroppedDown()) return false;
                 if (cancelButton_ && cancelButton_->Enabled()) SendMessageW(cancelButton_->Handle(), BM_CLICK, 0, 0);
                 return true;
-            default:
-                return false;
+            default: return false;
         }
     }
     if (msg.message == WM_SYSCHAR) {  // Alt + the underlined letter of a caption
@@ -324,9 +320,7 @@ LRESULT Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
             SetTextColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOWTEXT));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        case WM_CLOSE:
-            Close();
-            return 0;
+        case WM_CLOSE: Close(); return 0;
         case WM_ACTIVATE:
             // Keep the focused control across deactivation, like a dialog.
             if (LOWORD(wp) == WA_INACTIVE) {
@@ -337,8 +331,7 @@ LRESULT Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 return 0;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }

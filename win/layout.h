@@ -25,11 +25,11 @@ enum class SizeOf { Outer, Client };
 template <class F>
 struct ControlDef {
     // The member that names the control; its type gives the control's kind.
-    std::variant<Button* F::*, Label* F::*, Image* F::*> member;
+    std::variant<Button * F::*, Label * F::*, Image * F::*> member;
     int left, top, width, height;  // client coordinates, pixels at 96 dpi, never scaled
     const wchar_t* caption = L"";
-    int tabOrder = -1;                // -1: not in the tab order
-    void (F::*onClick)() = nullptr;   // buttons only
+    int tabOrder = -1;               // -1: not in the tab order
+    void (F::*onClick)() = nullptr;  // buttons only
 };
 
 template <class F>
@@ -38,7 +38,7 @@ struct FormDef {
     Border border;
     SizeOf sizeOf;
     int width, height;
-    int left, top;  // designed position; forms centre themselves before showing
+    int left, top;                    // designed position; forms centre themselves before showing
     void (F::*onCreate)() = nullptr;  // runs inside construction
     void (F::*onShow)() = nullptr;    // runs on every showing, before the window is visible
     std::vector<ControlDef<F>> controls;

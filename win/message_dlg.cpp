@@ -10,14 +10,10 @@ namespace {
 
 const wchar_t* CaptionOf(DlgButton b) {
     switch (b) {
-        case DlgButton::Ok:
-            return L"OK";
-        case DlgButton::Abort:
-            return L"中止(&A)";
-        case DlgButton::Yes:
-            return L"はい(&Y)";
-        case DlgButton::No:
-            return L"いいえ(&N)";
+        case DlgButton::Ok: return L"OK";
+        case DlgButton::Abort: return L"中止(&A)";
+        case DlgButton::Yes: return L"はい(&Y)";
+        case DlgButton::No: return L"いいえ(&N)";
     }
     return L"";
 }

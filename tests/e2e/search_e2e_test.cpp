@@ -5,8 +5,8 @@
 //   OneFixedDrive*, Chooser*: D: fixed          TwoFixedDrives*: D:, E: fixed
 //   NonFixedDrives*: D: floppy, E: network, F: CD-ROM, G: fixed
 //   NoFixedDrive*: none (C: is a CD-ROM in every layout)
-#include <windows.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -211,9 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
 // and E: is never entered when D: holds one.
 INSTANTIATE_TEST_SUITE_P(
     TwoFixedDrives, Hit,
-    testing::Values(HitCase{"both", {L"D:\\Game1\\MG_DATA.MBL", L"E:\\MG_DATA.MBL"}, 1, L"D:\\\\Game1\\",
-                            L"検索中 D:\\\\Game1"},
-                    HitCase{"second-root", {L"D:\\a\\x.txt", L"E:\\MG_DATA.MBL"}, 1, L"E:\\\\", L"検索中 E:\\"}),
+    testing::Values(
+        HitCase{"both", {L"D:\\Game1\\MG_DATA.MBL", L"E:\\MG_DATA.MBL"}, 1, L"D:\\\\Game1\\", L"検索中 D:\\\\Game1"},
+        HitCase{"second-root", {L"D:\\a\\x.txt", L"E:\\MG_DATA.MBL"}, 1, L"E:\\\\", L"検索中 E:\\"}),
     [](const testing::TestParamInfo<HitCase>& p) { return CaseName(p.param.name); });
 
 // ---- searches that find nothing ----------------------------------------------
@@ -295,8 +295,7 @@ TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
 using NonFixedDrives = SearchTest;
 
 TEST_F(NonFixedDrives, MarkersOnlyOnRemovableNetworkAndCdDrivesAreNotFound) {
-    ASSERT_NO_FATAL_FAILURE(
-        Start({L"D:\\MG_DATA.MBL", L"E:\\Games\\MG_DATA.MBL", L"F:\\MG_DATA.MBL", L"G:\\empty\\"}));
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\MG_DATA.MBL", L"E:\\Games\\MG_DATA.MBL", L"F:\\MG_DATA.MBL", L"G:\\empty\\"}));
     Click(dialog().button1);
     ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
     EXPECT_EQ(dialog().Status(), L"検索中 G:\\\\empty");  // only G: was walked
@@ -363,8 +362,8 @@ void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 // A last-write time before 1980, which DOS dates cannot hold: the marker
 // counts all the same.
 void DateMarkerBefore1980() {
-    const win::UniqueFile file(CreateFileW(L"D:\\Games\\Foo\\MG_DATA.MBL", FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                                           OPEN_EXISTING, 0, nullptr));
+    const win::UniqueFile file(
+        CreateFileW(L"D:\\Games\\Foo\\MG_DATA.MBL", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     SYSTEMTIME st{};
     st.wYear = 1975;
     st.wMonth = 6;
@@ -405,7 +404,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TypedCase{"good", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
         TypedCase{"lower-case-marker", {L"D:\\Games\\Foo\\mg_data.mbl"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
-        TypedCase{"marker-dated-1975", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\",
+        TypedCase{"marker-dated-1975",
+                  {L"D:\\Games\\Foo\\MG_DATA.MBL"},
+                  L"D:\\Games\\Foo",
+                  L"D:\\Games\\Foo\\",
                   DateMarkerBefore1980},
         TypedCase{"drive-root", {L"D:\\MG_DATA.MBL"}, L"D:\\", L"D:\\\\"},
         TypedCase{"trailing-separator", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo\\", L"D:\\Games\\Foo\\\\"},

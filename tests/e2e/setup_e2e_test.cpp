@@ -158,7 +158,10 @@ TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
     const LONG style = GetWindowLongW(w.hwnd, GWL_STYLE);
     for (LONG bit : {WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX}) EXPECT_TRUE(style & bit) << bit;
 
-    struct { HWND h; RECT r; } controls[] = {
+    struct {
+        HWND h;
+        RECT r;
+    } controls[] = {
         {w.image, {8, 8, 520, 201}},
         {w.start, {8, 216, 121, 249}},
         {w.exit, {432, 216, 515, 249}},
@@ -303,7 +306,10 @@ TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
     EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     EXPECT_TRUE(style & WS_SYSMENU);
 
-    struct { const wchar_t* text; int left, top; } labels[] = {
+    struct {
+        const wchar_t* text;
+        int left, top;
+    } labels[] = {
         {L"インストールが正常に行われていないか、ドライブ構成が変更されたなどの理由", 8, 16},
         {L"により、ここでインストール先フォルダを指定していただく必要がございます。", 8, 32},
         {L"・[自動検索] では多少時間がかかります。", 8, 56},

@@ -10,7 +10,10 @@ namespace {
 
 TEST(Crc32, KnownValues) {
     // Check values of the IEEE CRC-32 (as zlib's crc32() gives them).
-    struct { std::string in; std::uint32_t crc; } cases[] = {
+    struct {
+        std::string in;
+        std::uint32_t crc;
+    } cases[] = {
         {"", 0x00000000u},
         {"a", 0xE8B7BE43u},
         {"123456789", 0xCBF43926u},

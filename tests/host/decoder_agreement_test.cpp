@@ -23,7 +23,9 @@ namespace {
 using testsupport::Outcome;
 using Bytes = std::vector<std::uint8_t>;
 
-const char* Name(Outcome o) { return o == Outcome::Ok ? "ok" : o == Outcome::ReadError ? "EReadError" : "ECorruptData"; }
+const char* Name(Outcome o) {
+    return o == Outcome::Ok ? "ok" : o == Outcome::ReadError ? "EReadError" : "ECorruptData";
+}
 
 void ExpectAgreement(const Bytes& container, bool sizeable, const std::string& what) {
     SCOPED_TRACE(what + (sizeable ? ", sizeable source" : ", pipe"));
@@ -58,8 +60,7 @@ TEST(DecoderAgreement, RandomContainers) {
         for (unsigned variant = 0; variant < 7; ++variant) {
             std::string what;
             const Bytes container = random.Variant(stream, variant, what);
-            ExpectAgreement(container, (seed + variant) % 2 == 0,
-                            "seed " + std::to_string(seed) + " variant " + what);
+            ExpectAgreement(container, (seed + variant) % 2 == 0, "seed " + std::to_string(seed) + " variant " + what);
             if (HasFatalFailure()) return;
         }
     }

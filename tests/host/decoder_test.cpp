@@ -36,10 +36,9 @@ Bytes Seq(std::size_t n, std::uint8_t first = 'A') {
 }
 
 TEST(DecodePayload, WorkedExample) {
-    const Bytes container = {0x59, 0x42, 0x00, 0x00, 0x13, 0x00, 0x00, 0x00, 0x17, 0x00,
-                             0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3C, 0x61, 0x62, 0x06,
-                             0x03, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
-                             0x80, 0xE0, 0xC0, 0x00, 0x02};
+    const Bytes container = {0x59, 0x42, 0x00, 0x00, 0x13, 0x00, 0x00, 0x00, 0x17, 0x00, 0x00, 0x00,
+                             0x00, 0x00, 0x00, 0x00, 0x3C, 0x61, 0x62, 0x06, 0x03, 0x67, 0x68, 0x69,
+                             0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x80, 0xE0, 0xC0, 0x00, 0x02};
     RecordingSource source(container);
     RecordingSink sink;
     DecodePayload(source, sink);
@@ -99,15 +98,23 @@ std::vector<TokenCase> TokenCases() {
         {"UnpackedNegative", TokenWriter().Literal('a'), -1, {}},
         {"UnpackedMostNegative", TokenWriter().Literal('a'), INT32_MIN, {}},
         // The token that passes unpackedSize is written whole, and no further one.
-        {"SurplusTokenWrittenWhole", TokenWriter().Literal('a').Long(1, 100).Literal('b'), 2, Repeat(Text("a"), 'a', 100)},
-        {"TrailingBytesIgnored", TokenWriter().Literal('a').Literal('b').Raw({0xFF, 0xFF, 0xC0}), 2, Text("ab")},
+        {"SurplusTokenWrittenWhole", TokenWriter().Literal('a').Long(1, 100).Literal('b'), 2,
+         Repeat(Text("a"), 'a', 100)},
+        {"TrailingBytesIgnored", TokenWriter().Literals("ab").Raw({0xFF, 0xFF, 0xC0}), 2, Text("ab")},
         // Eight tokens end the stream: the ninth flag byte is a spare byte.
-        {"EndsAfterEighthToken",
-         TokenWriter().Literal('a').Literal('b').Literal('c').Literal('d').Short(4, 4).Literal('e').Literal('f').Literal('g'),
-         11, Text("abcdabcdefg")},
+        {"EndsAfterEighthToken", TokenWriter().Literals("abcd").Short(4, 4).Literals("efg"), 11, Text("abcdabcdefg")},
         // A ninth token after a full group uses a fresh flag byte.
         {"NinthTokenNewFlagByte",
-         TokenWriter().Literal('a').Short(1, 2).Short(1, 2).Short(1, 2).Short(1, 2).Short(1, 2).Short(1, 2).Short(1, 2).Short(1, 4),
+         TokenWriter()
+             .Literal('a')
+             .Short(1, 2)
+             .Short(1, 2)
+             .Short(1, 2)
+             .Short(1, 2)
+             .Short(1, 2)
+             .Short(1, 2)
+             .Short(1, 2)
+             .Short(1, 4),
          19, Repeat(Text("a"), 'a', 18)},
     };
     // Lead 0xBF, F 0xFF: distance 1024, length 18; lead 0xFF, F 0xFF: distance 16384.
@@ -220,7 +227,8 @@ TEST(DecodePayload, FailingSinkKeepsEarlierBlocks) {
     EXPECT_THROW(DecodePayload(source, sink), payload::EWriteError);
     EXPECT_EQ(sink.writes.size(), 3u);
     EXPECT_EQ(sink.bytes.size(), 2u * 1024 * 1024);
-    EXPECT_TRUE(std::equal(sink.bytes.begin(), sink.bytes.end(), testsupport::ReferenceDecode(container).output.begin()));
+    EXPECT_TRUE(
+        std::equal(sink.bytes.begin(), sink.bytes.end(), testsupport::ReferenceDecode(container).output.begin()));
 }
 
 struct FailureCase {
@@ -233,17 +241,17 @@ std::vector<FailureCase> FailureCases() {
     using testsupport::Outcome;
     const Bytes good = TokenWriter().Literal('a').Short(1, 4).Container();
     std::vector<FailureCase> cases;
-    for (std::size_t n : {0, 1, 15}) cases.push_back({"ShortHeader", Bytes(good.begin(), good.begin() + n), Outcome::ReadError});
+    for (std::size_t n : {0, 1, 15})
+        cases.push_back({"ShortHeader", Bytes(good.begin(), good.begin() + n), Outcome::ReadError});
     cases.push_back({"StreamShorterThanPackedSize", Bytes(good.begin(), good.end() - 1), Outcome::ReadError});
-    cases.push_back({"PackedSizeFarBeyondSource", TokenWriter().Literal('a').Container(1, INT32_MAX), Outcome::ReadError});
+    cases.push_back(
+        {"PackedSizeFarBeyondSource", TokenWriter().Literal('a').Container(1, INT32_MAX), Outcome::ReadError});
     cases.push_back({"NegativePackedSize", TokenWriter().Literal('a').Container(1, -1), Outcome::Corrupt});
     cases.push_back({"MostNegativePackedSize", TokenWriter().Literal('a').Container(1, INT32_MIN), Outcome::Corrupt});
     cases.push_back({"MatchBeforeFirstByte", TokenWriter().Short(1, 2).Container(), Outcome::Corrupt});
-    cases.push_back({"MatchOneTooFar", TokenWriter().Literal('a').Literal('b').Long(3, 3).Container(), Outcome::Corrupt});
+    cases.push_back({"MatchOneTooFar", TokenWriter().Literals("ab").Long(3, 3).Container(), Outcome::Corrupt});
     cases.push_back({"LiteralPastStream", TokenWriter().Literal('a').Container(2), Outcome::Corrupt});
-    cases.push_back({"LiteralFromSpareFlagByte",
-                     TokenWriter().Literal('a').Literal('a').Literal('a').Literal('a').Literal('a').Literal('a').Literal('a').Literal('a').Container(9),
-                     Outcome::Corrupt});
+    cases.push_back({"LiteralFromSpareFlagByte", TokenWriter().Literals("aaaaaaaa").Container(9), Outcome::Corrupt});
     cases.push_back({"EmptyStreamWithOutputDue", TokenWriter().Container(1), Outcome::Corrupt});
     {
         Bytes c = TokenWriter().Run(Seq(20)).Container();
@@ -251,11 +259,15 @@ std::vector<FailureCase> FailureCases() {
         payload::StoreLE32(c.data() + 4, std::int32_t(c.size() - 16));
         cases.push_back({"RunPastStream", c, Outcome::Corrupt});
     }
-    for (auto [name, drop] : {std::pair{"MiddleWithoutF", 1}, std::pair{"LongWithoutG", 1}, std::pair{"LongWithoutFG", 2}}) {
+    for (auto [name, drop] :
+         {std::pair{"MiddleWithoutF", 1}, std::pair{"LongWithoutG", 1}, std::pair{"LongWithoutFG", 2}}) {
         TokenWriter w;
         w.Literal('a');
         std::string n = name;
-        if (n == "MiddleWithoutF") w.Middle(1, 3); else w.Long(1, 3);
+        if (n == "MiddleWithoutF")
+            w.Middle(1, 3);
+        else
+            w.Long(1, 3);
         Bytes c = w.Container();
         c.resize(c.size() - std::size_t(drop));
         payload::StoreLE32(c.data() + 4, std::int32_t(c.size() - 16));

@@ -57,8 +57,8 @@ void ExpectRoundTrip(const Bytes& input, int level) {
 // Every size edge of the format: run lengths (9, 40), token lengths (255,
 // 256, 1024, 4096), the reach (16384), the flush point (2 MiB) and the window.
 TEST(EncodePayload, RoundTripsAtEverySizeEdge) {
-    const std::size_t small[] = {0, 1, 2, 3, 4, 5, 8, 9, 10, 17, 39, 40, 41, 49, 80, 81, 255, 256, 257, 258, 1023,
-                                 1024, 1025, 4095, 4096, 4097, 4099, 16384, 16385};
+    const std::size_t small[] = {0,  1,   2,   3,   4,   5,    8,    9,    10,   17,   39,   40,   41,    49,   80,
+                                 81, 255, 256, 257, 258, 1023, 1024, 1025, 4095, 4096, 4097, 4099, 16384, 16385};
     for (std::size_t n : small) {
         for (int level : {payload::kMinLevel, payload::kDefaultLevel}) {
             SCOPED_TRACE("size " + std::to_string(n) + " level " + std::to_string(level));

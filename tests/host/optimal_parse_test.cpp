@@ -69,7 +69,8 @@ TEST(TreeMatchFinder, FindsTheLongestMatchInEachReach) {
                 if (got[r].length == 0) continue;
                 ASSERT_GE(got[r].distance, 1u);
                 ASSERT_LE(got[r].distance, kReach[r]);
-                ASSERT_TRUE(std::equal(data.begin() + std::ptrdiff_t(pos), data.begin() + std::ptrdiff_t(pos + got[r].length),
+                ASSERT_TRUE(std::equal(data.begin() + std::ptrdiff_t(pos),
+                                       data.begin() + std::ptrdiff_t(pos + got[r].length),
                                        data.begin() + std::ptrdiff_t(pos - got[r].distance)));
             }
         }

@@ -29,7 +29,7 @@ TEST(PayloadInfo, ParseRefusesAnyOtherSize) {
 
 TEST(PayloadInfo, DescribeGivesWhatTheDecoderProduces) {
     testsupport::TokenWriter w;
-    w.Literal('a').Literal('b').Short(2, 4).Long(6, 1024).Run(Bytes(20, 'z'));
+    w.Literals("ab").Short(2, 4).Long(6, 1024).Run(Bytes(20, 'z'));
     const Bytes container = w.Container();
     payload::MemorySource forDecode(container);
     payload::VectorSink decoded;

@@ -219,10 +219,10 @@ TEST_F(PaypackCli, ListShowsHeaderFieldsAndRatio) {
     const std::string packed = std::to_string(container.size() - 16);
     char ratio[32];
     std::snprintf(ratio, sizeof ratio, "%.2f%%", 100.0 * double(container.size()) / 20000);
-    for (const std::string& line : {std::string("bytes 0-3     59 42 83 03  (tag \"YB\")"), "packedSize    " + packed,
-                                    std::string("unpackedSize  20000"), std::string("bytes 12-15   0"),
-                                    "container     " + std::to_string(container.size()) + " bytes\n",
-                                    "ratio         " + std::string(ratio)}) {
+    for (const std::string& line :
+         {std::string("bytes 0-3     59 42 83 03  (tag \"YB\")"), "packedSize    " + packed,
+          std::string("unpackedSize  20000"), std::string("bytes 12-15   0"),
+          "container     " + std::to_string(container.size()) + " bytes\n", "ratio         " + std::string(ratio)}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << r.out << "\nwanted: " << line;
     }
     // The decoding is timed: bytes, seconds and speed.
@@ -235,7 +235,8 @@ TEST_F(PaypackCli, ListShowsHeaderFieldsAndRatio) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("the file holds only 100: truncated"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("tag is not \"YB\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("decoding      fails: ストリームからの読み込みエラー (the container is shorter"), std::string::npos)
+    EXPECT_NE(r.out.find("decoding      fails: ストリームからの読み込みエラー (the container is shorter"),
+              std::string::npos)
         << r.out;
     Bytes corrupt = container;
     corrupt[17] = 0xC0;  // first token: a long match before the first byte
@@ -312,7 +313,7 @@ TEST_F(PaypackCli, FailuresLeaveNothingBehind) {
     WriteFile(In("trunc.yb"), Bytes(good.begin(), good.end() - 1));
     WriteFile(In("short.yb"), Bytes(good.begin(), good.begin() + 15));
     fs::create_directory(In("dir"));
-    {   // 2 GiB and one byte, sparse: refused before it is read.
+    {  // 2 GiB and one byte, sparse: refused before it is read.
         std::ofstream(In("huge.bin")).close();
         fs::resize_file(In("huge.bin"), std::uintmax_t(INT32_MAX) + 1);
     }
@@ -390,7 +391,8 @@ TEST_F(PaypackCli, RefusesToWriteAContainerToATerminal) {
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     WriteFile(In("in.bin"), TextBytes(100, 11));
     for (bool force : {false, true}) {
-        ProcessCommand s = CommandFor(force ? std::vector<std::string>{"-f", "in.bin", "-"} : std::vector<std::string>{"in.bin", "-"});
+        ProcessCommand s =
+            CommandFor(force ? std::vector<std::string>{"-f", "in.bin", "-"} : std::vector<std::string>{"in.bin", "-"});
         s.stdoutFd = slave;
         const ProcessResult r = Process(s).Wait();
         if (force) {

@@ -28,8 +28,8 @@ struct ProcessCommand {
     std::filesystem::path cwd;
     std::string stdinPath = "/dev/null";  // used when stdinFd < 0
     int stdinFd = -1;
-    std::string stdoutPath;  // a file to write to (e.g. /dev/full); "" captures
-    int stdoutFd = -1;       // or a descriptor (a terminal)
+    std::string stdoutPath;            // a file to write to (e.g. /dev/full); "" captures
+    int stdoutFd = -1;                 // or a descriptor (a terminal)
     std::filesystem::path captureDir;  // where captured output goes
 };
 
@@ -64,7 +64,7 @@ private:
         int out = command_.stdoutFd;
         if (out < 0) {
             out = command_.stdoutPath.empty() ? ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                                           : ::open(command_.stdoutPath.c_str(), O_WRONLY);
+                                              : ::open(command_.stdoutPath.c_str(), O_WRONLY);
         }
         const int err = ::open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) ::_exit(127);

@@ -52,9 +52,7 @@ public:
         const auto produced = std::int32_t(w.Produced());
         std::vector<std::uint8_t> c = w.Container();
         switch (variant % 7) {
-            case 0:
-                what = "as made";
-                break;
+            case 0: what = "as made"; break;
             case 1: {  // the last token passes unpackedSize, or stops far short of the stream
                 const auto unpacked = std::int32_t(Below(unsigned(produced) + 1));
                 payload::StoreLE32(c.data() + 8, unpacked);

@@ -46,7 +46,10 @@ inline ReferenceResult ReferenceDecode(const std::vector<std::uint8_t>& containe
     auto flagByte = [&]() -> unsigned { return i < n ? s[i++] : (i++, 0u); };
     bool bad = false;
     auto tokenByte = [&]() -> unsigned {
-        if (i >= n) { bad = true; return 0; }
+        if (i >= n) {
+            bad = true;
+            return 0;
+        }
         return s[i++];
     };
     auto& out = r.output;

@@ -44,10 +44,11 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 // Words drawn from a small vocabulary with a skewed choice: repeats at every
 // distance and length, as in real text.
 inline Bytes TextBytes(std::size_t n, unsigned seed) {
-    static const char* const kWords[] = {
-        "the ", "payload ", "container ", "decoder ", "window ", "flush ", "of ", "and ", "token ", "match ",
-        "literal ", "run ", "stream ", "header ", "game ", "folder ", "update ", "a ", "is ", "to ",
-        "executable ", "distance ", "length ", "byte ", "\n", "SETUP.EXE ", "registry ", "value ", ", ", ". "};
+    static const char* const kWords[] = {"the ",    "payload ",   "container ",  "decoder ",  "window ",  "flush ",
+                                         "of ",     "and ",       "token ",      "match ",    "literal ", "run ",
+                                         "stream ", "header ",    "game ",       "folder ",   "update ",  "a ",
+                                         "is ",     "to ",        "executable ", "distance ", "length ",  "byte ",
+                                         "\n",      "SETUP.EXE ", "registry ",   "value ",    ", ",       ". "};
     std::mt19937 engine(seed);
     std::geometric_distribution<int> pick(0.15);
     Bytes b;

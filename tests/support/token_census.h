@@ -15,7 +15,9 @@ struct TokenCensus {
     std::size_t escape256 = 0, escape1024 = 0, escape4096 = 0;
     std::size_t runBytes = 0;
     std::size_t minRun = 0, maxRun = 0;
-    std::size_t Tokens() const { return literals + runs + shorts + middles + longs + escape256 + escape1024 + escape4096; }
+    std::size_t Tokens() const {
+        return literals + runs + shorts + middles + longs + escape256 + escape1024 + escape4096;
+    }
 };
 
 // Walks the tokens of a well-formed container until unpackedSize bytes are
@@ -65,10 +67,14 @@ inline TokenCensus CountTokens(const std::vector<std::uint8_t>& container) {
         } else {
             next();
             const unsigned g = next();
-            if (g == 0xFF) ++c.escape4096, produced += 4096;
-            else if (g == 0xFE) ++c.escape1024, produced += 1024;
-            else if (g == 0xFD) ++c.escape256, produced += 256;
-            else ++c.longs, produced += g + 3;
+            if (g == 0xFF)
+                ++c.escape4096, produced += 4096;
+            else if (g == 0xFE)
+                ++c.escape1024, produced += 1024;
+            else if (g == 0xFD)
+                ++c.escape256, produced += 256;
+            else
+                ++c.longs, produced += g + 3;
         }
     }
     if (produced != unpacked) throw std::runtime_error("last token passes unpackedSize");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "payload/format.h"
@@ -18,6 +19,10 @@ public:
         Flag(false);
         stream_.push_back(b);
         produced_ += 1;
+        return *this;
+    }
+    TokenWriter& Literals(std::string_view bytes) {  // one literal token per byte
+        for (char c : bytes) Literal(static_cast<std::uint8_t>(c));
         return *this;
     }
     TokenWriter& Run(const std::vector<std::uint8_t>& bytes) {

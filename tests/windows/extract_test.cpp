@@ -61,9 +61,9 @@ const std::string kCorrupt = "圧縮データが壊れています";
 
 // What a case starts from, in a fresh scratch folder `dir`.
 struct Start {
-    std::wstring target;              // the path passed, exactly
-    std::wstring folder;              // where the target would be; its listing is compared
-    std::optional<Bytes> old;         // the target's bytes before, if it exists (empty for a folder)
+    std::wstring target;       // the path passed, exactly
+    std::wstring folder;       // where the target would be; its listing is compared
+    std::optional<Bytes> old;  // the target's bytes before, if it exists (empty for a folder)
 };
 
 struct Case {
@@ -110,13 +110,15 @@ void Check(const Case& c, const Start& s) {
 TEST(ExtractResource, Matrix) {
     const Case cases[] = {
         {"target missing: created", L"GOOD",
-         [](const ScratchFolder& d) { return Start{d / L"TORVELIN.EXE", d.Path(), std::nullopt}; }, Kind::None, ""},
+         [](const ScratchFolder& d) {
+             return Start{d / L"TORVELIN.EXE", d.Path(), std::nullopt};
+         },
+         Kind::None, ""},
         {"target longer than the output: ends at the output's size", L"GOOD",
          [](const ScratchFolder& d) { return OldTarget(d, 2 * 1024 * 1024 + 7); }, Kind::None, ""},
-        {"target shorter than the output", L"GOOD", [](const ScratchFolder& d) { return OldTarget(d, 10); },
-         Kind::None, ""},
-        {"several blocks written", L"LARGE", [](const ScratchFolder& d) { return OldTarget(d, 1000); }, Kind::None,
+        {"target shorter than the output", L"GOOD", [](const ScratchFolder& d) { return OldTarget(d, 10); }, Kind::None,
          ""},
+        {"several blocks written", L"LARGE", [](const ScratchFolder& d) { return OldTarget(d, 1000); }, Kind::None, ""},
         {"drive-root style doubled separator", L"GOOD",
          [](const ScratchFolder& d) {
              Start s = OldTarget(d, 100);
@@ -137,7 +139,9 @@ TEST(ExtractResource, Matrix) {
          },
          Kind::None, ""},
         {"folder missing", L"GOOD",
-         [](const ScratchFolder& d) { return Start{d / L"存在しない\\TORVELIN.EXE", d.Path(), std::nullopt}; },
+         [](const ScratchFolder& d) {
+             return Start{d / L"存在しない\\TORVELIN.EXE", d.Path(), std::nullopt};
+         },
          Kind::FCreateError, kTargetMessage},
         {"read-only target", L"GOOD",
          [](const ScratchFolder& d) {
@@ -154,8 +158,8 @@ TEST(ExtractResource, Matrix) {
          Kind::FCreateError, kTargetMessage},
         {"short container", L"SHORT", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::ReadError,
          kReadError},
-        {"corrupt container", L"CORRUPT", [](const ScratchFolder& d) { return OldTarget(d, 4096); },
-         Kind::CorruptData, kCorrupt},
+        {"corrupt container", L"CORRUPT", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::CorruptData,
+         kCorrupt},
         {"checksum mismatch", L"BADCRC", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::CorruptData,
          kCorrupt},
         {"size mismatch", L"BADSIZE", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::CorruptData,
@@ -168,10 +172,10 @@ TEST(ExtractResource, Matrix) {
              return OldTarget(d, 300);
          },
          Kind::CorruptData, kCorrupt},
-        {"resource missing", L"NOSUCH", [](const ScratchFolder& d) { return OldTarget(d, 4096); },
-         Kind::ResNotFound, "NOSUCH リソースが見つかりません"},
-        {"info record missing", L"NOINFO", [](const ScratchFolder& d) { return OldTarget(d, 4096); },
-         Kind::ResNotFound, "NOINFO_INFO リソースが見つかりません"},
+        {"resource missing", L"NOSUCH", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::ResNotFound,
+         "NOSUCH リソースが見つかりません"},
+        {"info record missing", L"NOINFO", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::ResNotFound,
+         "NOINFO_INFO リソースが見つかりません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -35,7 +35,8 @@ std::wstring Plant(const ScratchFolder& dir) {
 std::set<std::wstring> Loaded(const ScratchFolder& dir) {
     std::set<std::wstring> loaded;
     for (const std::wstring& name : ListFolder(dir.Path()))
-        if (name.size() > 7 && name.compare(name.size() - 7, 7, L".loaded") == 0) loaded.insert(name.substr(0, name.size() - 7));
+        if (name.size() > 7 && name.compare(name.size() - 7, 7, L".loaded") == 0)
+            loaded.insert(name.substr(0, name.size() - 7));
     return loaded;
 }
 
@@ -78,18 +79,17 @@ TEST(DllPlanting, SetupLoadsNoPlantedDllBeyondAMinimalProgram) {
     WriteFileBytes(game / L"MG_DATA.MBL", Bytes(16, 1));
     WriteFileBytes(game / L"TORVELIN.EXE", OldContent(1000));
     RecordBackup::Set(game.Path() + L"\\");
-    const auto setup = RunPlanted(g_setup, L"SETUP.EXE", L"", L"トルヴェリン・アップデーター",
-                                  [](ChildProcess& program, HWND window) {
-                                      // The whole road: the update, its message box, the end.
-                                      for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-                                          if (WindowText(c) == L"アップデート開始") ClickButton(c);
-                                      HWND done = WaitForWindow(program.Id(), L"", L"情報");
-                                      EXPECT_TRUE(done) << "the update did not complete";
-                                      for (HWND c = done ? GetWindow(done, GW_CHILD) : nullptr; c;
-                                           c = GetWindow(c, GW_HWNDNEXT))
-                                          if (WindowText(c) == L"OK") ClickButton(c);
-                                      EXPECT_TRUE(program.WaitForExit(kPatience));
-                                  });
+    const auto setup =
+        RunPlanted(g_setup, L"SETUP.EXE", L"", L"トルヴェリン・アップデーター", [](ChildProcess& program, HWND window) {
+            // The whole road: the update, its message box, the end.
+            for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                if (WindowText(c) == L"アップデート開始") ClickButton(c);
+            HWND done = WaitForWindow(program.Id(), L"", L"情報");
+            EXPECT_TRUE(done) << "the update did not complete";
+            for (HWND c = done ? GetWindow(done, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
+                if (WindowText(c) == L"OK") ClickButton(c);
+            EXPECT_TRUE(program.WaitForExit(kPatience));
+        });
 
     std::set<std::wstring> beyond;
     for (const auto& name : setup)

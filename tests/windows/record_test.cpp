@@ -30,8 +30,8 @@ protected:
         static int counter = 0;
         scratch_ = L"Software\\UpdaterRecordTest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                    std::to_wstring(++counter);
-        RegCreateKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        scratchKey_.put(), nullptr);
+        RegCreateKeyExW(HKEY_CURRENT_USER, scratch_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, scratchKey_.put(),
+                        nullptr);
     }
     ~RecordTest() override {
         RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
@@ -61,9 +61,9 @@ protected:
     }
     void SetRaw(const std::wstring& sub, DWORD type, const std::vector<BYTE>& data) const {
         win::UniqueKey key;
-        ASSERT_EQ(RegCreateKeyExW(scratchKey_.get(), sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
-                                  nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegCreateKeyExW(scratchKey_.get(), sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+            ERROR_SUCCESS);
         ASSERT_EQ(RegSetValueExW(key.get(), L"GameDir", 0, type, data.data(), DWORD(data.size())), ERROR_SUCCESS);
     }
     struct Raw {
@@ -72,8 +72,7 @@ protected:
     };
     std::optional<Raw> GetRaw(const std::wstring& sub) const {
         win::UniqueKey key;
-        if (RegOpenKeyExW(scratchKey_.get(), sub.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
-            return std::nullopt;
+        if (RegOpenKeyExW(scratchKey_.get(), sub.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::nullopt;
         Raw raw;
         DWORD size = 0;
         if (RegQueryValueExW(key.get(), L"GameDir", nullptr, &raw.type, nullptr, &size) != ERROR_SUCCESS)

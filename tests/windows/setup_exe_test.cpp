@@ -69,9 +69,10 @@ TEST(SetupExe, ManifestAsksForHighestAvailableCommonControls6AndNoDpiAwareness) 
     const Bytes raw = setup.Resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     const std::string manifest(raw.begin(), raw.end());
     ASSERT_FALSE(manifest.empty());
-    for (const char* needed : {"level=\"highestAvailable\"", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-                               "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
-                               "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+    for (const char* needed :
+         {"level=\"highestAvailable\"", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+          "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+          "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
         EXPECT_NE(manifest.find(needed), std::string::npos) << needed;
     EXPECT_EQ(manifest.find("dpiAware"), std::string::npos);
 }
@@ -86,7 +87,8 @@ TEST(SetupExe, VersionInformationNamesTheProgram) {
         wchar_t* text = nullptr;
         UINT length = 0;
         const std::wstring path = std::wstring(L"\\StringFileInfo\\041104b0\\") + name;
-        if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&text), &length)) return std::wstring();
+        if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&text), &length))
+            return std::wstring();
         return std::wstring(text);
     };
     EXPECT_EQ(value(L"FileDescription"), kWindowTitle);

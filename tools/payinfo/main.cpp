@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const payload::PayloadInfo info{decoded.bytes.size(),
-                                    payload::Crc32(decoded.bytes.data(), decoded.bytes.size())};
+    const payload::PayloadInfo info{decoded.bytes.size(), payload::Crc32(decoded.bytes.data(), decoded.bytes.size())};
     const auto record = payload::SerializePayloadInfo(info);
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));

@@ -172,8 +172,8 @@ std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outN
     try {
         payload::DecodePayload(tap, sink);
     } catch (const payload::EReadError& e) {
-        const std::string why = source.failure().empty() ? "the container is shorter than its header says"
-                                                         : source.failure();
+        const std::string why =
+            source.failure().empty() ? "the container is shorter than its header says" : source.failure();
         throw base::Exception(in.name() + ": " + e.message() + " (" + why + ")");
     } catch (const payload::EWriteError& e) {
         const std::string why = file && !file->failure().empty() ? " (" + file->failure() + ")" : "";
@@ -231,7 +231,8 @@ void Unpack(const Options& o) {
     }
     if (o.verbosity >= 1) {
         std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << written << " bytes";
-        if (o.verbosity >= 2) std::cerr << FromContainer(sizes.container, written) << ", " << Speed(written, Seconds(start));
+        if (o.verbosity >= 2)
+            std::cerr << FromContainer(sizes.container, written) << ", " << Speed(written, Seconds(start));
         std::cerr << "\n";
     }
 }
@@ -249,7 +250,8 @@ void Test(const Options& o) {
     if (o.verbosity >= 1) {
         std::cerr << "paypack: " << in.name() << ": OK, " << sink.written() << " bytes";
         if (o.verbosity >= 2) {
-            std::cerr << FromContainer(sizes.container, sink.written()) << ", " << Speed(sink.written(), Seconds(start));
+            std::cerr << FromContainer(sizes.container, sink.written()) << ", "
+                      << Speed(sink.written(), Seconds(start));
         }
         std::cerr << "\n";
     }
@@ -296,8 +298,8 @@ void List(const Options& o) {
     try {
         payload::DecodePayload(whole, sink);
     } catch (const payload::EReadError& e) {
-        const std::string why = source.failure().empty() ? "the container is shorter than its header says"
-                                                         : source.failure();
+        const std::string why =
+            source.failure().empty() ? "the container is shorter than its header says" : source.failure();
         std::cout << "fails: " << e.message() << " (" << why << ")\n";
         return;
     } catch (const payload::ECorruptData& e) {

@@ -14,7 +14,8 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 base::Exception Usage(const std::string& why) { return base::Exception(why + " (see paypack -h)"); }
 
 void SetMode(Options& o, Mode mode, bool& modeGiven, char flag) {
-    if (modeGiven && o.mode != mode) throw Usage(std::string("-") + flag + " cannot be combined with another of -c -d -t -l");
+    if (modeGiven && o.mode != mode)
+        throw Usage(std::string("-") + flag + " cannot be combined with another of -c -d -t -l");
     o.mode = mode;
     modeGiven = true;
 }

@@ -9,8 +9,8 @@ namespace testsupport {
 namespace {
 
 [[noreturn]] void Fail(const char* what, const std::wstring& path) {
-    throw std::runtime_error(std::string(what) + " " + win::Narrow(path) + " (error " +
-                             std::to_string(GetLastError()) + ")");
+    throw std::runtime_error(std::string(what) + " " + win::Narrow(path) + " (error " + std::to_string(GetLastError()) +
+                             ")");
 }
 
 }  // namespace
@@ -55,8 +55,8 @@ void WriteFileBytes(const std::wstring& path, const Bytes& bytes) {
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) Fail("cannot create", path);
     DWORD written = 0;
-    if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) ||
-                           written != bytes.size()))
+    if (!bytes.empty() &&
+        (!WriteFile(file.get(), bytes.data(), DWORD(bytes.size()), &written, nullptr) || written != bytes.size()))
         Fail("cannot write", path);
 }
 

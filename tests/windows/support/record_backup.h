@@ -26,8 +26,8 @@ public:
     }
     ~RecordBackup() {
         win::UniqueKey key;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, kSection, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
-                            nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kSection, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) !=
+            ERROR_SUCCESS)
             return;
         if (saved_)
             RegSetValueExW(key.get(), L"GameDir", 0, saved_->type, saved_->data.data(), DWORD(saved_->data.size()));
