@@ -5,8 +5,9 @@
 //   OneFixedDrive*, Chooser*: D: fixed          TwoFixedDrives*: D:, E: fixed
 //   NonFixedDrives*: D: floppy, E: network, F: CD-ROM, G: fixed
 //   NoFixedDrive*: none (C: is a CD-ROM in every layout)
-#include <sddl.h>
 #include <windows.h>
+// after <windows.h>, which it needs
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
