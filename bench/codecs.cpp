@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "payload/decoder.h"
-#include "payload/encoder.h"
 #include "payload/memory_stream.h"
+#include "payload/pack/encoder.h"
 
 namespace bench {
 namespace {

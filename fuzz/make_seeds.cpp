@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "payload/encoder.h"
+#include "payload/pack/encoder.h"
 #include "tests/support/random_containers.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/token_writer.h"

@@ -7,8 +7,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "payload/decoder.h"
-#include "payload/encoder.h"
 #include "payload/memory_stream.h"
+#include "payload/pack/encoder.h"
 #include "tests/support/reference_decoder.h"
 #include "tests/support/token_census.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "payload/decoder.h"
-#include "payload/encoder.h"
 #include "payload/format.h"
+#include "payload/pack/encoder.h"
 #include "tests/support/random_containers.h"
 #include "tests/support/recording_streams.h"
 #include "tests/support/reference_decoder.h"

@@ -1,4 +1,4 @@
-#include "payload/encoder.h"
+#include "payload/pack/encoder.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -8,7 +8,7 @@
 #include "payload/decoder.h"
 #include "payload/format.h"
 #include "payload/memory_stream.h"
-#include "payload/token_emitter.h"
+#include "payload/pack/token_emitter.h"
 #include "tests/support/reference_decoder.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/token_census.h"

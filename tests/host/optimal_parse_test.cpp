@@ -9,12 +9,12 @@
 #include <string>
 
 #include "payload/decoder.h"
-#include "payload/encoder.h"
 #include "payload/format.h"
 #include "payload/memory_stream.h"
-#include "payload/optimal_parser.h"
-#include "payload/token_emitter.h"
-#include "payload/tree_match_finder.h"
+#include "payload/pack/encoder.h"
+#include "payload/pack/optimal_parser.h"
+#include "payload/pack/token_emitter.h"
+#include "payload/pack/tree_match_finder.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/token_census.h"
 

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "payload/decoder.h"
-#include "payload/encoder.h"
 #include "payload/format.h"
 #include "payload/memory_stream.h"
+#include "payload/pack/encoder.h"
 #include "tests/support/process.h"
 #include "tests/support/sample_data.h"
 

@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "payload/decoder.h"
-#include "payload/encoder.h"
 #include "payload/format.h"
+#include "payload/pack/encoder.h"
 #include "tools/paypack/file_stream.h"
 #include "tools/paypack/options.h"
 #include "tools/paypack/output_file.h"

@@ -1,6 +1,6 @@
 #include "tools/paypack/options.h"
 
-#include "payload/encoder.h"
+#include "payload/pack/encoder.h"
 
 namespace paypack {
 namespace {

@@ -1,12 +1,12 @@
-#include "payload/encoder.h"
+#include "payload/pack/encoder.h"
 
 #include <algorithm>
 #include <string>
 
 #include "payload/format.h"
-#include "payload/match_finder.h"
-#include "payload/optimal_parser.h"
-#include "payload/token_emitter.h"
+#include "payload/pack/match_finder.h"
+#include "payload/pack/optimal_parser.h"
+#include "payload/pack/token_emitter.h"
 
 namespace payload {
 namespace {

@@ -1,4 +1,4 @@
-#include "payload/match_finder.h"
+#include "payload/pack/match_finder.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "payload/tree_match_finder.h"
+#include "payload/pack/tree_match_finder.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,11 +1,11 @@
-#include "payload/optimal_parser.h"
+#include "payload/pack/optimal_parser.h"
 
 #include <algorithm>
 #include <cassert>
 #include <vector>
 
 #include "payload/format.h"
-#include "payload/tree_match_finder.h"
+#include "payload/pack/tree_match_finder.h"
 
 namespace payload {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "payload/token_emitter.h"
+#include "payload/pack/token_emitter.h"
 
 namespace payload {
 

@@ -1,4 +1,4 @@
-#include "payload/token_emitter.h"
+#include "payload/pack/token_emitter.h"
 
 #include <cassert>
 
