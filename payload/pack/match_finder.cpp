@@ -1,36 +1,12 @@
 #include "payload/pack/match_finder.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "payload/format.h"
+#include "payload/pack/match_tables.h"
 
 namespace payload {
-namespace {
-
-constexpr unsigned kMaxHashBits = 16;
-constexpr std::size_t kRing = 2 * kMaxDistance;  // a power of two above the reach
-
-// Tables sized to the input, up to the full sizes: a small file needs no
-// more slots than it has positions. Below 32 KiB byte pairs share hashed
-// slots.
-inline unsigned HashBits(std::size_t size) {
-    return std::clamp<unsigned>(unsigned(std::bit_width(size)), 4, kMaxHashBits);
-}
-
-inline unsigned Hash3(const std::uint8_t* p, unsigned bits) {
-    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-    return (v * 2654435761u) >> (32 - bits);
-}
-
-// Two bytes in 16 bits are themselves.
-inline unsigned Pair(const std::uint8_t* p, unsigned bits) {
-    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-    return bits >= 16 ? v : (v * 2654435761u) >> (32 - bits);
-}
-
-}  // namespace
+using namespace match;
 
 MatchFinder::MatchFinder(const std::uint8_t* data, std::size_t size, unsigned maxChain, unsigned niceLength)
     : data_(data),
@@ -38,7 +14,7 @@ MatchFinder::MatchFinder(const std::uint8_t* data, std::size_t size, unsigned ma
       maxChain_(maxChain),
       niceLength_(std::min<unsigned>(niceLength, kMaxTokenLength)),
       hashBits_(HashBits(size)),
-      ringMask_(std::bit_ceil(std::clamp<std::size_t>(size, 1, kRing)) - 1),
+      ringMask_(RingMask(size)),
       head_(new std::int32_t[std::size_t(1) << hashBits_]),
       prev_(new std::int32_t[ringMask_ + 1]),
       lastPair_(new std::int32_t[std::size_t(1) << hashBits_]) {
@@ -48,7 +24,7 @@ MatchFinder::MatchFinder(const std::uint8_t* data, std::size_t size, unsigned ma
 }
 
 void MatchFinder::Insert(std::size_t pos) {
-    if (pos + 1 < size_) lastPair_[Pair(data_ + pos, hashBits_)] = std::int32_t(pos);
+    if (pos + 1 < size_) lastPair_[Hash2(data_ + pos, hashBits_)] = std::int32_t(pos);
     if (pos + 2 < size_) {
         std::int32_t& h = head_[Hash3(data_ + pos, hashBits_)];
         prev_[pos & ringMask_] = h;
@@ -58,20 +34,6 @@ void MatchFinder::Insert(std::size_t pos) {
 
 void MatchFinder::SkipTo(std::size_t pos) {
     for (; inserted_ < pos; ++inserted_) Insert(inserted_);
-}
-
-unsigned MatchFinder::MatchLength(std::size_t a, std::size_t b, unsigned limit) const {
-    // Eight bytes at a time; the first differing byte ends the match.
-    unsigned n = 0;
-    while (n + 8 <= limit) {
-        std::uint64_t x, y;
-        std::memcpy(&x, data_ + a + n, 8);
-        std::memcpy(&y, data_ + b + n, 8);
-        if (x != y) return n + unsigned(__builtin_ctzll(x ^ y) >> 3);
-        n += 8;
-    }
-    while (n < limit && data_[a + n] == data_[b + n]) ++n;
-    return n;
 }
 
 const std::vector<MatchCandidate>& MatchFinder::Find(std::size_t pos) {
@@ -87,9 +49,9 @@ const std::vector<MatchCandidate>& MatchFinder::Find(std::size_t pos) {
 
     // The nearest earlier copy of this byte pair, if a short token reaches it
     // (a pair that merely shares the hash is no match).
-    if (const std::int32_t q = lastPair_[Pair(data_ + pos, hashBits_)];
+    if (const std::int32_t q = lastPair_[Hash2(data_ + pos, hashBits_)];
         q >= 0 && pos - std::size_t(q) <= kShortMaxDistance) {
-        if (const unsigned n = MatchLength(std::size_t(q), pos, limit); n >= 2) {
+        if (const unsigned n = MatchLength(data_ + q, data_ + pos, 0, limit); n >= 2) {
             best = n;
             found_.push_back({unsigned(pos - std::size_t(q)), best});
         }
@@ -105,7 +67,7 @@ const std::vector<MatchCandidate>& MatchFinder::Find(std::size_t pos) {
             if (distance > kMaxDistance) break;
             // Only a candidate that also matches at `best` can beat it.
             if (data_[candidate + best] == data_[pos + best]) {
-                const unsigned length = MatchLength(candidate, pos, limit);
+                const unsigned length = MatchLength(data_ + candidate, data_ + pos, 0, limit);
                 if (length > best) {
                     best = length;
                     found_.push_back({unsigned(distance), length});

@@ -36,7 +36,6 @@ public:
 
 private:
     void Insert(std::size_t pos);
-    unsigned MatchLength(std::size_t a, std::size_t b, unsigned limit) const;
 
     const std::uint8_t* data_;
     std::size_t size_;

@@ -1,53 +1,12 @@
 #include "payload/pack/tree_match_finder.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "payload/format.h"
+#include "payload/pack/match_tables.h"
 
 namespace payload {
-namespace {
-
-constexpr std::size_t kRing = 2 * kMaxDistance;  // a power of two above the reach
-constexpr unsigned kMaxHashBits = 16;
-
-// Tables sized to the input, up to the full sizes: a small file needs no
-// more slots than it has positions (the packer's memory stays a small
-// multiple of its input). Below 32 KiB the byte pairs share hashed slots,
-// and a pair may now and then lose its latest position to another.
-inline unsigned HashBits(std::size_t size) {
-    return std::clamp<unsigned>(unsigned(std::bit_width(size)), 4, kMaxHashBits);
-}
-
-// The first two and three bytes at p, hashed to `bits` bits; two bytes in
-// 16 bits are themselves.
-inline unsigned Hash2(const std::uint8_t* p, unsigned bits) {
-    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
-    return bits >= 16 ? v : (v * 2654435761u) >> (32 - bits);
-}
-inline unsigned Hash3(const std::uint8_t* p, unsigned bits) {
-    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-    return (v * 2654435761u) >> (32 - bits);
-}
-
-// How far a and b agree from `len` on, up to `limit`: eight bytes at a time,
-// the first differing byte found from the lowest differing bit.
-inline unsigned Extend(const std::uint8_t* a, const std::uint8_t* b, unsigned len, unsigned limit) {
-    if constexpr (std::endian::native == std::endian::little) {
-        while (len + 8 <= limit) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a + len, 8);
-            std::memcpy(&y, b + len, 8);
-            if (x != y) return len + unsigned(std::countr_zero(x ^ y) >> 3);
-            len += 8;
-        }
-    }
-    while (len < limit && a[len] == b[len]) ++len;
-    return len;
-}
-
-}  // namespace
+using namespace match;
 
 TreeMatchFinder::TreeMatchFinder(const std::uint8_t* data, std::size_t size, unsigned niceLength, unsigned maxDepth)
     : data_(data),
@@ -55,7 +14,7 @@ TreeMatchFinder::TreeMatchFinder(const std::uint8_t* data, std::size_t size, uns
       niceLength_(std::clamp<unsigned>(niceLength, 3, kMaxTokenLength)),
       maxDepth_(std::max(maxDepth, 1u)),
       hashBits_(HashBits(size)),
-      ringMask_(std::bit_ceil(std::clamp<std::size_t>(size, 1, kRing)) - 1),
+      ringMask_(RingMask(size)),
       head_(new std::int32_t[std::size_t(1) << hashBits_]),
       son_(new std::int32_t[2 * (ringMask_ + 1)]),
       lastPair_(new std::int32_t[std::size_t(1) << hashBits_]) {
@@ -87,7 +46,7 @@ void TreeMatchFinder::Walk(std::size_t pos, ReachMatches* out) {
     if constexpr (kReport) {
         if (pairSlot >= 0 && pos - std::size_t(pairSlot) <= kShortMaxDistance) {
             // The slot's pair may merely share the hash.
-            const ReachMatch m{Extend(data_ + pairSlot, cur, 0, treeLimit), unsigned(pos - std::size_t(pairSlot))};
+            const ReachMatch m{MatchLength(data_ + pairSlot, cur, 0, treeLimit), unsigned(pos - std::size_t(pairSlot))};
             if (m.length >= 2) out->near = m;
             if (m.length >= 3) out->middle = out->far = m;
         }
@@ -110,7 +69,7 @@ void TreeMatchFinder::Walk(std::size_t pos, ReachMatches* out) {
         }
         std::int32_t* const pair = &son_[2 * (std::size_t(node) & ringMask_)];
         const std::uint8_t* const p = data_ + node;
-        const unsigned len = Extend(p, cur, std::min(lenSmaller, lenLarger), treeLimit);
+        const unsigned len = MatchLength(p, cur, std::min(lenSmaller, lenLarger), treeLimit);
         if constexpr (kReport) {
             if (len > best) {
                 best = len;
