@@ -18,9 +18,9 @@
 
 #include "install/Unit3.h"
 #include "install/search.h"
+#include "os/handle.h"
 #include "shell/Unit1.h"
 #include "win/app.h"
-#include "win/handle.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ double Now() {
 void MakeTree(const std::wstring& folder, int depth) {
     CreateDirectoryW(folder.c_str(), nullptr);
     if (depth == 0) {
-        const win::UniqueFile file(
+        const os::UniqueFile file(
             CreateFileW((folder + L"\\data.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         return;
     }
@@ -54,7 +54,7 @@ void BareWalk(const std::wstring& path, long& folders, std::wstring& last) {
     ++folders;
     last = path;
     WIN32_FIND_DATAW entry;
-    const win::UniqueFind listing(FindFirstFileW((path + L"\\*.*").c_str(), &entry));
+    const os::UniqueFind listing(FindFirstFileW((path + L"\\*.*").c_str(), &entry));
     if (!listing) return;
     do {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
@@ -80,7 +80,7 @@ int wmain() {
     if (GetFileAttributesW((kRoot + L"\\complete").c_str()) == INVALID_FILE_ATTRIBUTES) {
         std::printf("generating %d levels of %d folders under D:\\bench ...\n", kDepth, kFanout);
         MakeTree(kRoot, kDepth);
-        const win::UniqueFile complete(
+        const os::UniqueFile complete(
             CreateFileW((kRoot + L"\\complete").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     }
 
@@ -88,7 +88,7 @@ int wmain() {
     std::wstring last;
     BareWalk(L"D:\\", folders, last);  // warms the caches and finds the last folder in walk order
     const std::wstring marker = last + L"\\MG_DATA.MBL";
-    const win::UniqueFile created(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const os::UniqueFile created(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
 
     win::App().Initialize();
     win::App().CreateForm(Form1);

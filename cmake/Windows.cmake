@@ -5,6 +5,7 @@
 enable_language(RC)
 include(cmake/HostTools.cmake)
 
+add_subdirectory(os)
 add_subdirectory(win)
 add_subdirectory(install)
 add_subdirectory(tools/demo_game)

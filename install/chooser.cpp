@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "install/folders.h"
+#include "os/sized_string.h"
 #include "win/form.h"
+#include "win/gdi.h"
 #include "win/message_dlg.h"
 
 namespace install {
@@ -18,11 +20,7 @@ constexpr int kIndent = 10;      // per level of the tree
 wchar_t UpperLetter(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 std::wstring CurrentFolder() {
-    const DWORD size = GetCurrentDirectoryW(0, nullptr);
-    std::wstring path(size, L'\0');
-    const DWORD got = GetCurrentDirectoryW(size, path.data());
-    path.resize(got < size ? got : 0);
-    return path;
+    return os::SizedString([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
 }
 
 bool LessIgnoringCase(const std::wstring& a, const std::wstring& b) {
@@ -36,7 +34,7 @@ std::vector<std::wstring> NamesIn(const std::wstring& folder, bool folders) {
     if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW entry;
-    const win::UniqueFind listing(
+    const os::UniqueFind listing(
         FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
     if (!listing) return names;
     do {
@@ -70,7 +68,7 @@ void Remember(const std::wstring& folder) {
 // than loaded: the program carries no images but its banner.
 void DrawFolderGlyph(HDC dc, int x, int y, bool open) {
     const win::UniqueBrush fill(CreateSolidBrush(RGB(0xF0, 0xD0, 0x60)));
-    const win::UniqueHandle<win::GdiObjectTraits<HPEN>> pen(CreatePen(PS_SOLID, 1, RGB(0x80, 0x60, 0x00)));
+    const win::UniquePen pen(CreatePen(PS_SOLID, 1, RGB(0x80, 0x60, 0x00)));
     const win::SelectObjectScope selectBrush(dc, fill.get());
     const win::SelectObjectScope selectPen(dc, pen.get());
     const POINT tab[] = {{x, y + 2}, {x + 5, y + 2}, {x + 6, y + 3}, {x + 12, y + 3}, {x + 12, y + 11}, {x, y + 11}};

@@ -5,16 +5,14 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "os/sized_string.h"
 
 namespace install {
 namespace {
 
 std::wstring FullPath(const std::wstring& path) {
-    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return path;
-    std::wstring full(size, L'\0');
-    const DWORD got = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    full.resize(got < size ? got : 0);
+    const std::wstring full = os::SizedString(
+        [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(path.c_str(), size, buffer, nullptr); });
     return full.empty() ? path : full;
 }
 

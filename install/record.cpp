@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "win/unicode.h"
+#include "os/unicode.h"
 
 namespace install {
 namespace {
@@ -21,7 +21,7 @@ TRegIniFile::TRegIniFile(std::wstring_view keyPath) {
 
 std::wstring TRegIniFile::ReadString(std::wstring_view section, std::wstring_view name, std::wstring_view def) const {
     const std::wstring sectionZ(section), nameZ(name);
-    win::UniqueKey sub;
+    os::UniqueKey sub;
     if (!key_ || RegOpenKeyExW(key_.get(), sectionZ.c_str(), 0, KEY_ALL_ACCESS, sub.put()) != ERROR_SUCCESS)
         return std::wstring(def);
 
@@ -37,9 +37,9 @@ std::wstring TRegIniFile::ReadString(std::wstring_view section, std::wstring_vie
             ? ERROR_ACCESS_DENIED
             : RegQueryValueExW(sub.get(), nameZ.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got);
     if (status != ERROR_SUCCESS)
-        throw ERegistryException(base::FillPlaceholder("'%s' の取得に失敗しました", win::Narrow(name)));
+        throw ERegistryException(base::FillPlaceholder("'%s' の取得に失敗しました", os::Narrow(name)));
     if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw ERegistryException(base::FillPlaceholder("'%s' のデータ型が不正です", win::Narrow(name)));
+        throw ERegistryException(base::FillPlaceholder("'%s' のデータ型が不正です", os::Narrow(name)));
     // Up to the first NUL, or the end of the data for a value stored without
     // one; an odd last byte is no whole UTF-16 unit and is left out.
     const std::size_t units = got / sizeof(wchar_t);
@@ -48,17 +48,17 @@ std::wstring TRegIniFile::ReadString(std::wstring_view section, std::wstring_vie
 
 void TRegIniFile::WriteString(std::wstring_view section, std::wstring_view name, std::wstring_view value) {
     const std::wstring sectionZ(section), nameZ(name), valueZ(value);
-    win::UniqueKey sub;
+    os::UniqueKey sub;
     if (!key_ || Faulty(testing::RegistryFault::CreateSection) ||
         RegCreateKeyExW(key_.get(), sectionZ.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                         sub.put(), nullptr) != ERROR_SUCCESS)
-        throw ERegistryException(base::FillPlaceholder("キー %s の作成に失敗しました", win::Narrow(section)));
+        throw ERegistryException(base::FillPlaceholder("キー %s の作成に失敗しました", os::Narrow(section)));
 
     const auto bytes = DWORD((valueZ.size() + 1) * sizeof(wchar_t));
     if (Faulty(testing::RegistryFault::SetValue) ||
         RegSetValueExW(sub.get(), nameZ.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(valueZ.c_str()), bytes) !=
             ERROR_SUCCESS)
-        throw ERegistryException(base::FillPlaceholder("'%s' の設定に失敗しました", win::Narrow(name)));
+        throw ERegistryException(base::FillPlaceholder("'%s' の設定に失敗しました", os::Narrow(name)));
 }
 
 std::wstring ReadGameDir() { return TRegIniFile(kRecordKeyPath).ReadString(kRecordSection, kRecordValue, L""); }

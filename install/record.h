@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "base/exception.h"
-#include "win/handle.h"
+#include "os/handle.h"
 
 namespace install {
 
@@ -46,7 +46,7 @@ public:
     void WriteString(std::wstring_view section, std::wstring_view name, std::wstring_view value);
 
 private:
-    win::UniqueKey key_;
+    os::UniqueKey key_;
 };
 
 // The record as its callers use it: the recorded folder, "" when none.

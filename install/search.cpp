@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "win/handle.h"
+#include "os/handle.h"
 
 namespace install {
 namespace {
@@ -27,8 +27,8 @@ struct FolderId {
 
 std::optional<FolderId> IdOf(const std::wstring& path) {
     // No access rights asked: enough to read the file index, and it follows links.
-    const win::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const os::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
     return FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
@@ -78,8 +78,8 @@ public:
         const std::wstring pattern = path + L"\\*.*";
         if (pattern.size() > kMaxPattern) return;
         WIN32_FIND_DATAW entry;
-        const win::UniqueFind listing(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
+        const os::UniqueFind listing(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                                      nullptr, FIND_FIRST_EX_LARGE_FETCH));
         if (!listing) return;
 
         const Level here{path, parent, false, std::nullopt};

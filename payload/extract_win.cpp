@@ -2,14 +2,14 @@
 
 #include <windows.h>
 
+#include "os/handle.h"
+#include "os/unicode.h"
 #include "payload/checksum.h"
 #include "payload/decoder.h"
 #include "payload/extract.h"
 #include "payload/file_stream_win.h"
 #include "payload/payload_info.h"
 #include "payload/resource_stream_win.h"
-#include "win/handle.h"
-#include "win/unicode.h"
 
 namespace payload {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 testing::BlockWrittenHook g_blockWritten = nullptr;
 
 PayloadInfo LoadInfo(HMODULE module, std::wstring_view resourceName) {
-    const std::wstring infoName = std::wstring(resourceName) + win::Widen(kPayloadInfoSuffix);
+    const std::wstring infoName = std::wstring(resourceName) + os::Widen(kPayloadInfoSuffix);
     const ResourceSource record(module, infoName);
     const auto info = ParsePayloadInfo(record.Data(), record.Size());
     if (!info) throw ECorruptData();
@@ -28,15 +28,15 @@ PayloadInfo LoadInfo(HMODULE module, std::wstring_view resourceName) {
 // writing with no one else sharing it? A running game, a read-only file, a
 // folder of that name or a missing folder all fail here. The handle is kept,
 // so the game cannot start while the new file is being written.
-win::UniqueFile LockTarget(const std::wstring& target) {
+os::UniqueFile LockTarget(const std::wstring& target) {
     // Windows refuses to open a read-only file for writing; Wine does not when
     // it runs as root, so ask first.
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        throw EFCreateError(win::Narrow(target));
-    win::UniqueFile file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file && GetLastError() != ERROR_FILE_NOT_FOUND) throw EFCreateError(win::Narrow(target));
+        throw EFCreateError(os::Narrow(target));
+    os::UniqueFile file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file && GetLastError() != ERROR_FILE_NOT_FOUND) throw EFCreateError(os::Narrow(target));
     return file;  // empty when there is no old file: the move creates it
 }
 
@@ -46,7 +46,7 @@ public:
     TemporaryFile(std::wstring path, const std::wstring& target) : path_(std::move(path)) {
         file_.reset(
             CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file_) throw EFCreateError(win::Narrow(target));
+        if (!file_) throw EFCreateError(os::Narrow(target));
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -62,13 +62,13 @@ public:
     void MoveOver(const std::wstring& target) {
         file_.reset();
         if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throw EFCreateError(win::Narrow(target));
+            throw EFCreateError(os::Narrow(target));
         moved_ = true;
     }
 
 private:
     std::wstring path_;
-    win::UniqueFile file_;
+    os::UniqueFile file_;
     bool moved_ = false;
 };
 
@@ -99,7 +99,7 @@ bool ExtractResource(std::wstring_view resourceName, std::wstring_view targetPat
     const std::wstring temporary = TemporaryPathFor(target);
     DeleteFileW(temporary.c_str());  // left by a killed run, if any
 
-    win::UniqueFile lock = LockTarget(target);
+    os::UniqueFile lock = LockTarget(target);
     TemporaryFile temp(temporary, target);
     FileSink file(temp.Handle());
     HookSink hooked(file);

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "os/unicode.h"
 #include "payload/extract.h"
-#include "win/unicode.h"
 
 namespace payload {
 namespace {
@@ -18,7 +18,7 @@ Located Locate(HMODULE module, std::wstring_view name) {
     HRSRC info = FindResourceW(module, z.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
     const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (!data) throw EResNotFound(win::Narrow(name));
+    if (!data) throw EResNotFound(os::Narrow(name));
     return {static_cast<const std::uint8_t*>(data), SizeofResource(module, info)};
 }
 

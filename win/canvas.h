@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "win/handle.h"
+#include "win/gdi.h"
 
 namespace win {
 

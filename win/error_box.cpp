@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "os/sized_string.h"
+#include "os/unicode.h"
 #include "win/disabled_windows.h"
-#include "win/unicode.h"
 
 namespace win {
 namespace {
@@ -26,16 +27,8 @@ std::wstring ApplicationTitleFromPath(std::wstring_view modulePath) {
 }
 
 std::wstring ApplicationTitle() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return ApplicationTitleFromPath(path);
+    return ApplicationTitleFromPath(
+        os::SizedString([](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); }));
 }
 
 std::string ExceptionMessage(std::exception_ptr error) {
@@ -53,7 +46,7 @@ std::string ExceptionMessage(std::exception_ptr error) {
 }
 
 std::wstring ErrorBoxText(std::string_view utf8Message) {
-    std::wstring text = Widen(utf8Message);
+    std::wstring text = os::Widen(utf8Message);
     if (!text.empty() && text.back() > L'.') text += L'.';
     return text;
 }

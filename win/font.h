@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "win/handle.h"
+#include "win/gdi.h"
 
 namespace win {
 

@@ -18,7 +18,7 @@
 #include "win/app.h"
 #include "win/controls.h"
 #include "win/error_box.h"
-#include "win/handle.h"
+#include "win/gdi.h"
 #include "win/layout.h"
 
 namespace win {

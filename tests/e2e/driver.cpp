@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/windows/support/process.h"
+#include "win/gdi.h"
 
 namespace e2e {
 namespace {
@@ -238,7 +239,7 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() {
     // Files only: the tests make no subfolders.
     WIN32_FIND_DATAW fd;
-    win::UniqueFind find(FindFirstFileW((path_ + L"*").c_str(), &fd));
+    os::UniqueFind find(FindFirstFileW((path_ + L"*").c_str(), &fd));
     if (find) {
         do {
             if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -253,8 +254,8 @@ ScratchDir::~ScratchDir() {
 }
 
 std::vector<unsigned char> ReadFileBytes(const std::wstring& path) {
-    win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
+    os::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
     if (!file) return {};
     LARGE_INTEGER size{};
     GetFileSizeEx(file.get(), &size);
@@ -266,14 +267,14 @@ std::vector<unsigned char> ReadFileBytes(const std::wstring& path) {
 }
 
 void WriteFileBytes(const std::wstring& path, const std::vector<unsigned char>& bytes) {
-    win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    os::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!file) throw Failure("CreateFileW");
     DWORD put = 0;
     if (!bytes.empty()) WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
 }
 
 void SetRecordRaw(DWORD type, const void* data, DWORD size) {
-    win::UniqueKey key;
+    os::UniqueKey key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kRecordKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) !=
         ERROR_SUCCESS) {
         throw Failure("RegCreateKeyExW");
@@ -301,14 +302,14 @@ void MakePath(const std::wstring& path) {
         CreateDirectoryW(path.substr(0, sep).c_str(), nullptr);
     }
     if (path.back() == L'\\') return;
-    win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    os::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!file) throw Failure("CreateFileW");
 }
 
 void EmptyFolder(const std::wstring& folder) {
     const std::wstring base = folder.back() == L'\\' ? folder : folder + L"\\";
     WIN32_FIND_DATAW fd;
-    win::UniqueFind find(FindFirstFileW((base + L"*").c_str(), &fd));
+    os::UniqueFind find(FindFirstFileW((base + L"*").c_str(), &fd));
     if (!find) return;
     do {
         const std::wstring name = fd.cFileName;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "win/handle.h"
+#include "os/handle.h"
 
 namespace e2e {
 
@@ -37,7 +37,7 @@ public:
     std::optional<DWORD> WaitForExit(Duration deadline = kDeadline) const;
 
 private:
-    win::UniqueKernelHandle process_;
+    os::UniqueKernelHandle process_;
     DWORD id_ = 0;
 };
 

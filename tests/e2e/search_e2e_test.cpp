@@ -90,7 +90,7 @@ public:
 
     // Whether the denial holds: a fresh opening for full access fails.
     bool Denies() const {
-        win::UniqueKey probe;
+        os::UniqueKey probe;
         return RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN", 0, KEY_ALL_ACCESS, probe.put()) ==
                ERROR_ACCESS_DENIED;
     }
@@ -102,7 +102,7 @@ private:
         RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, sd);
         LocalFree(sd);
     }
-    win::UniqueKey key_;
+    os::UniqueKey key_;
 };
 
 class SearchTest : public testing::Test {
@@ -363,7 +363,7 @@ void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 // A last-write time before 1980, which DOS dates cannot hold: the marker
 // counts all the same.
 void DateMarkerBefore1980() {
-    const win::UniqueFile file(
+    const os::UniqueFile file(
         CreateFileW(L"D:\\Games\\Foo\\MG_DATA.MBL", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     SYSTEMTIME st{};
     st.wYear = 1975;

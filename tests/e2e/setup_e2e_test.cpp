@@ -7,11 +7,11 @@
 // become. Both are host paths as CTest gives them.
 #include <gtest/gtest.h>
 
+#include "os/unicode.h"
 #include "payload/decoder.h"
 #include "payload/memory_stream.h"
 #include "tests/e2e/driver.h"
 #include "tests/windows/support/files.h"
-#include "win/unicode.h"
 
 namespace e2e {
 namespace {
@@ -128,7 +128,7 @@ protected:
     // What SETUP.EXE carries, decoded from its own resource: for a build that
     // was given a ready container.
     static std::vector<unsigned char> CarriedGame() {
-        const win::UniqueModule setup(LoadLibraryExW(g_setup.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        const os::UniqueModule setup(LoadLibraryExW(g_setup.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
         HRSRC info = FindResourceW(setup.get(), L"EXE", MAKEINTRESOURCEW(10));
         if (!info) return {};
         payload::MemorySource source(LockResource(LoadResource(setup.get(), info)), SizeofResource(setup.get(), info));
@@ -442,7 +442,7 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "usage: setup_e2e_test SETUP_EXE CARRIED_EXE\n");
         return 2;
     }
-    e2e::g_setup = testsupport::FromHostPath(win::Narrow(argv[1]));
-    if (std::wstring(argv[2]) != L"-") e2e::g_carried = testsupport::FromHostPath(win::Narrow(argv[2]));
+    e2e::g_setup = testsupport::FromHostPath(os::Narrow(argv[1]));
+    if (std::wstring(argv[2]) != L"-") e2e::g_carried = testsupport::FromHostPath(os::Narrow(argv[2]));
     return RUN_ALL_TESTS();
 }

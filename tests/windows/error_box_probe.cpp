@@ -14,9 +14,9 @@
 #include <string>
 
 #include "base/exception.h"
+#include "os/unicode.h"
 #include "payload/decoder.h"
 #include "win/error_box.h"
-#include "win/unicode.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int g_exit = 0;
 [[noreturn]] void Raise() {
     if (g_kind == L"corrupt") throw payload::ECorruptData();
     if (g_kind == L"oom") throw std::bad_alloc();
-    throw base::Exception(win::Narrow(g_text));
+    throw base::Exception(os::Narrow(g_text));
 }
 
 HWND MakeWindow(const wchar_t* title, int x) {

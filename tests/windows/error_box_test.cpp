@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "base/exception.h"
+#include "os/unicode.h"
 #include "payload/decoder.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
-#include "win/unicode.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(ErrorBox, TitleIsTheFileNameUpToItsFirstDotLowerCasedAfterTheFirstCharacter
         {L"C:\\x\\.hidden", L""},
         {L"X", L"X"},
     };
-    for (const auto& c : cases) EXPECT_EQ(win::ApplicationTitleFromPath(c.path), c.title) << win::Narrow(c.path);
+    for (const auto& c : cases) EXPECT_EQ(win::ApplicationTitleFromPath(c.path), c.title) << os::Narrow(c.path);
 }
 
 TEST(ErrorBox, TextGetsAFullStopWhenItsLastCharacterSortsAfterOne) {
@@ -88,7 +88,7 @@ void ShowAndRead(const BoxCase& c) {
     ChildProcess probe(exe, c.args);
 
     HWND box = WaitForWindow(probe.Id(), L"#32770", c.caption);
-    ASSERT_TRUE(box) << "no box captioned " << win::Narrow(c.caption);
+    ASSERT_TRUE(box) << "no box captioned " << os::Narrow(c.caption);
     const MessageBoxView view = ReadMessageBox(box);
     EXPECT_EQ(view.text, c.text);
     EXPECT_EQ(view.buttons, std::vector<std::wstring>{L"OK"});
@@ -118,7 +118,7 @@ TEST(ErrorBox, ShownOverTheProgramWithItsCaptionTextAndIcon) {
          L"ファイル C:\\x\\TORVELIN.EXE を作成できません.", false},
     };
     for (const BoxCase& c : cases) {
-        SCOPED_TRACE(win::Narrow(c.fileName) + " " + win::Narrow(c.args));
+        SCOPED_TRACE(os::Narrow(c.fileName) + " " + os::Narrow(c.args));
         ShowAndRead(c);
     }
 }
@@ -131,6 +131,6 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "usage: error_box_test PROBE_EXE\n");
         return 2;
     }
-    g_probe = FromHostPath(win::Narrow(argv[1]));
+    g_probe = FromHostPath(os::Narrow(argv[1]));
     return RUN_ALL_TESTS();
 }

@@ -9,13 +9,13 @@
 #include <functional>
 #include <optional>
 
+#include "os/unicode.h"
 #include "payload/decoder.h"
 #include "payload/extract.h"
 #include "payload/memory_stream.h"
 #include "payload/resource_stream_win.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
-#include "win/unicode.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ Bytes Decoded(const wchar_t* resource) {
     return sink.bytes;
 }
 
-std::string FCreate(const std::wstring& target) { return "ファイル " + win::Narrow(target) + " を作成できません"; }
+std::string FCreate(const std::wstring& target) { return "ファイル " + os::Narrow(target) + " を作成できません"; }
 const std::string kReadError = "ストリームからの読み込みエラー";
 const std::string kWriteError = "ストリームへの書き込みエラー";
 const std::string kCorrupt = "圧縮データが壊れています";
@@ -187,7 +187,7 @@ TEST(ExtractResource, Matrix) {
 TEST(ExtractResource, TargetHeldOpenWithNoSharingIsLeftAlone) {
     ScratchFolder dir;
     const Start s = OldTarget(dir, 4096);
-    win::UniqueFile held(
+    os::UniqueFile held(
         CreateFileW(s.target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
     const Outcome got = Extract(L"GOOD", s.target);
@@ -224,7 +224,7 @@ TEST(ExtractResource, FullDiskLeavesTheOldFile) {
     if (!drive || !*drive)
         GTEST_SKIP() << "no small drive to fill: UPDATER_TEST_FULL_DISK is not set (scripts/windows-tests.sh sets "
                         "it when it runs as root and can mount a tmpfs)";
-    const std::wstring folder = win::Widen(drive) + L"\\full-disk-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring folder = os::Widen(drive) + L"\\full-disk-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
     const std::wstring target = folder + L"\\TORVELIN.EXE";
     const Bytes old = OldContent(64 * 1024);
@@ -246,7 +246,7 @@ TEST(ExtractResource, KilledWhileWritingLeavesTheOldFileAndTheNextRunCleansUp) {
     ScratchFolder dir;
     const Start s = OldTarget(dir, 150 * 1024);
     const std::wstring eventName = L"UpdaterExtractTest-" + std::to_wstring(GetCurrentProcessId());
-    win::UniqueKernelHandle reached(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    os::UniqueKernelHandle reached(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
     ASSERT_TRUE(reached);
 
     wchar_t self[MAX_PATH];

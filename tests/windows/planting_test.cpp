@@ -10,10 +10,10 @@
 #include <set>
 #include <string>
 
+#include "os/unicode.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/record_backup.h"
-#include "win/unicode.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::set<std::wstring> Loaded(const ScratchFolder& dir) {
 
 std::string Join(const std::set<std::wstring>& names) {
     std::string out;
-    for (const auto& n : names) out += (out.empty() ? "" : " ") + win::Narrow(n);
+    for (const auto& n : names) out += (out.empty() ? "" : " ") + os::Narrow(n);
     return out.empty() ? "(none)" : out;
 }
 
@@ -56,7 +56,7 @@ std::set<std::wstring> RunPlanted(const std::wstring& exe, const std::wstring& n
     EXPECT_TRUE(CopyFileW(exe.c_str(), (dir / name).c_str(), FALSE));
     ChildProcess program(dir / name, args, {overrides});
     HWND window = WaitForWindow(program.Id(), L"", title);
-    EXPECT_TRUE(window) << win::Narrow(name) << " showed no window";
+    EXPECT_TRUE(window) << os::Narrow(name) << " showed no window";
     if (window) act(program, window);
     if (!program.WaitForExit(0)) {
         PostMessageW(window, WM_CLOSE, 0, 0);
@@ -108,8 +108,8 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "usage: planting_test SETUP_EXE BASELINE_EXE PLANTED_DLL_FOLDER\n");
         return 2;
     }
-    g_setup = FromHostPath(win::Narrow(argv[1]));
-    g_baseline = FromHostPath(win::Narrow(argv[2]));
-    g_planted = FromHostPath(win::Narrow(argv[3]));
+    g_setup = FromHostPath(os::Narrow(argv[1]));
+    g_baseline = FromHostPath(os::Narrow(argv[2]));
+    g_planted = FromHostPath(os::Narrow(argv[3]));
     return RUN_ALL_TESTS();
 }

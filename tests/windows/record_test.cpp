@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "win/unicode.h"
+#include "os/unicode.h"
 
 namespace {
 
@@ -48,11 +48,11 @@ protected:
     // through its handle, so they see the same keys while HKEY_CURRENT_USER
     // is redirected.
     bool KeyExists(const std::wstring& sub) const {
-        win::UniqueKey key;
+        os::UniqueKey key;
         return RegOpenKeyExW(scratchKey_.get(), sub.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
     }
     DWORD SubkeyCount(const std::wstring& sub) const {
-        win::UniqueKey key;
+        os::UniqueKey key;
         DWORD n = 0;
         if (RegOpenKeyExW(scratchKey_.get(), sub.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS)
             RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &n, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -60,7 +60,7 @@ protected:
         return n;
     }
     void SetRaw(const std::wstring& sub, DWORD type, const std::vector<BYTE>& data) const {
-        win::UniqueKey key;
+        os::UniqueKey key;
         ASSERT_EQ(
             RegCreateKeyExW(scratchKey_.get(), sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
             ERROR_SUCCESS);
@@ -71,7 +71,7 @@ protected:
         std::vector<BYTE> data;
     };
     std::optional<Raw> GetRaw(const std::wstring& sub) const {
-        win::UniqueKey key;
+        os::UniqueKey key;
         if (RegOpenKeyExW(scratchKey_.get(), sub.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::nullopt;
         Raw raw;
         DWORD size = 0;
@@ -85,7 +85,7 @@ protected:
     void RedirectCurrentUser() { ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, scratchKey_.get()), ERROR_SUCCESS); }
 
     std::wstring scratch_;
-    win::UniqueKey scratchKey_;
+    os::UniqueKey scratchKey_;
 };
 
 template <typename F>
@@ -142,7 +142,7 @@ TEST_F(RecordTest, ReadStringFollowsTheStoredTypeAndSize) {
         SCOPED_TRACE(c.what);
         const std::wstring sub = L"case" + std::to_wstring(++n);
         if (c.createSection) {
-            win::UniqueKey key;
+            os::UniqueKey key;
             RegCreateKeyExW(scratchKey_.get(), (sub + L"\\TORVELIN").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             key.put(), nullptr);
         }
@@ -228,7 +228,7 @@ TEST_F(RecordTest, TheGameReadsTheRecordInItsCodePageAndWeReadItsWrites) {
     RedirectCurrentUser();
     install::WriteGameDir(L"D:\\ゲーム\\");
 
-    win::UniqueKey key;
+    os::UniqueKey key;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\KAVO\\TORVELIN", 0, KEY_ALL_ACCESS, key.put()),
               ERROR_SUCCESS);
     char ansi[64] = {};

@@ -9,13 +9,13 @@
 
 #include <string>
 
+#include "os/handle.h"
+#include "os/unicode.h"
 #include "payload/checksum.h"
 #include "payload/decoder.h"
 #include "payload/memory_stream.h"
 #include "payload/payload_info.h"
 #include "tests/windows/support/files.h"
-#include "win/handle.h"
-#include "win/unicode.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Module {
         const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(handle.get(), info)));
         return Bytes(data, data + SizeofResource(handle.get(), info));
     }
-    win::UniqueModule handle;
+    os::UniqueModule handle;
 };
 
 // The game as SETUP.EXE carries it, decoded.
@@ -104,7 +104,7 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "usage: setup_exe_test SETUP_EXE CARRIED_EXE|-\n");
         return 2;
     }
-    g_setup = FromHostPath(win::Narrow(argv[1]));
-    if (std::wstring(argv[2]) != L"-") g_carried = FromHostPath(win::Narrow(argv[2]));
+    g_setup = FromHostPath(os::Narrow(argv[1]));
+    if (std::wstring(argv[2]) != L"-") g_carried = FromHostPath(os::Narrow(argv[2]));
     return RUN_ALL_TESTS();
 }

@@ -3,7 +3,7 @@
 // beside itself, so a test can see which planted DLLs a program picked up.
 #include <windows.h>
 
-#include "win/handle.h"
+#include "os/handle.h"
 
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
@@ -11,7 +11,7 @@ BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
         const DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
         if (n > 0 && n < MAX_PATH) {
             lstrcpyW(path + n, L".loaded");
-            win::UniqueFile marker(
+            os::UniqueFile marker(
                 CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         }
     }

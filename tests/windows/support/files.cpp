@@ -2,14 +2,14 @@
 
 #include <stdexcept>
 
-#include "win/handle.h"
-#include "win/unicode.h"
+#include "os/handle.h"
+#include "os/unicode.h"
 
 namespace testsupport {
 namespace {
 
 [[noreturn]] void Fail(const char* what, const std::wstring& path) {
-    throw std::runtime_error(std::string(what) + " " + win::Narrow(path) + " (error " + std::to_string(GetLastError()) +
+    throw std::runtime_error(std::string(what) + " " + os::Narrow(path) + " (error " + std::to_string(GetLastError()) +
                              ")");
 }
 
@@ -31,7 +31,7 @@ ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
 
 void RemoveTree(const std::wstring& path) {
     WIN32_FIND_DATAW found;
-    win::UniqueFind find(FindFirstFileW((path + L"\\*").c_str(), &found));
+    os::UniqueFind find(FindFirstFileW((path + L"\\*").c_str(), &found));
     if (find) {
         do {
             const std::wstring name = found.cFileName;
@@ -51,7 +51,7 @@ void RemoveTree(const std::wstring& path) {
 }
 
 void WriteFileBytes(const std::wstring& path, const Bytes& bytes) {
-    win::UniqueFile file(
+    os::UniqueFile file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) Fail("cannot create", path);
     DWORD written = 0;
@@ -61,8 +61,8 @@ void WriteFileBytes(const std::wstring& path, const Bytes& bytes) {
 }
 
 Bytes ReadFileBytes(const std::wstring& path) {
-    win::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    os::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) Fail("cannot open", path);
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size)) Fail("cannot size", path);
@@ -79,7 +79,7 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 std::set<std::wstring> ListFolder(const std::wstring& folder) {
     std::set<std::wstring> names;
     WIN32_FIND_DATAW found;
-    win::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    os::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
     if (!find) return names;
     do {
         const std::wstring name = found.cFileName;
@@ -102,7 +102,7 @@ std::wstring OwnFolder() {
 }
 
 std::wstring FromHostPath(const std::string& hostPath) {
-    if (hostPath.empty() || hostPath[0] != '/') return win::Widen(hostPath);
+    if (hostPath.empty() || hostPath[0] != '/') return os::Widen(hostPath);
     // Wine's own conversion knows the prefix's drive mappings.
     using ToDos = wchar_t* (*)(const char*);
     auto toDos = reinterpret_cast<ToDos>(
@@ -114,7 +114,7 @@ std::wstring FromHostPath(const std::string& hostPath) {
             return out;
         }
     }
-    std::wstring out = L"Z:" + win::Widen(hostPath);
+    std::wstring out = L"Z:" + os::Widen(hostPath);
     for (auto& c : out)
         if (c == L'/') c = L'\\';
     return out;

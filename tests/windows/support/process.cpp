@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "win/unicode.h"
+#include "os/unicode.h"
+#include "win/gdi.h"
 
 namespace testsupport {
 namespace {
@@ -49,13 +50,13 @@ StartedProcess StartProcess(const std::wstring& exe, std::wstring commandLine, c
         if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                            environment ? CREATE_UNICODE_ENVIRONMENT : 0, environment ? environment->data() : nullptr,
                            folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
-            const win::UniqueKernelHandle thread(pi.hThread);
-            return {win::UniqueKernelHandle(pi.hProcess), pi.dwProcessId};
+            const os::UniqueKernelHandle thread(pi.hThread);
+            return {os::UniqueKernelHandle(pi.hProcess), pi.dwProcessId};
         }
         const DWORD error = GetLastError();
         if (error != ERROR_INTERNAL_ERROR || attempt == kAttempts)
-            throw std::runtime_error("cannot start " + win::Narrow(exe) + " (error " + std::to_string(error) + ")");
-        std::fprintf(stderr, "note: %s died while starting (error %lu); starting it again\n", win::Narrow(exe).c_str(),
+            throw std::runtime_error("cannot start " + os::Narrow(exe) + " (error " + std::to_string(error) + ")");
+        std::fprintf(stderr, "note: %s died while starting (error %lu); starting it again\n", os::Narrow(exe).c_str(),
                      static_cast<unsigned long>(error));
         Sleep(200);
     }

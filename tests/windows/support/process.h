@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "win/handle.h"
+#include "os/handle.h"
 
 namespace testsupport {
 
 // A child as CreateProcessW hands it over.
 struct StartedProcess {
-    win::UniqueKernelHandle process;
+    os::UniqueKernelHandle process;
     DWORD id = 0;
 };
 
@@ -46,7 +46,7 @@ public:
     void Kill();
 
 private:
-    win::UniqueKernelHandle process_;
+    os::UniqueKernelHandle process_;
     DWORD id_ = 0;
 };
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "win/handle.h"
+#include "os/handle.h"
 
 namespace testsupport {
 
 class RecordBackup {
 public:
     RecordBackup() {
-        win::UniqueKey key;
+        os::UniqueKey key;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, kSection, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return;
         DWORD type = 0, size = 0;
         if (RegQueryValueExW(key.get(), L"GameDir", nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return;
@@ -25,7 +25,7 @@ public:
         saved_ = Saved{type, data};
     }
     ~RecordBackup() {
-        win::UniqueKey key;
+        os::UniqueKey key;
         if (RegCreateKeyExW(HKEY_CURRENT_USER, kSection, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) !=
             ERROR_SUCCESS)
             return;
@@ -39,7 +39,7 @@ public:
 
     // Records `folder` (with its trailing separator) as the game folder.
     static void Set(const std::wstring& folder) {
-        win::UniqueKey key;
+        os::UniqueKey key;
         RegCreateKeyExW(HKEY_CURRENT_USER, kSection, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
         RegSetValueExW(key.get(), L"GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                        DWORD((folder.size() + 1) * sizeof(wchar_t)));

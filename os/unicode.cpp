@@ -1,8 +1,8 @@
-#include "win/unicode.h"
+#include "os/unicode.h"
 
 #include <windows.h>
 
-namespace win {
+namespace os {
 
 std::wstring Widen(std::string_view utf8) {
     if (utf8.empty()) return {};
@@ -20,4 +20,4 @@ std::string Narrow(std::wstring_view utf16) {
     return out;
 }
 
-}  // namespace win
+}  // namespace os

@@ -1,4 +1,5 @@
-// Move-only owners for the OS handles the program holds. Each closes its handle
+// Move-only owners for the kernel, file, registry and module handles the
+// program holds (the window toolkit adds its GDI and window owners in win/gdi.h). Each closes its handle
 // exactly once, and closing keeps the thread's last error, so a handle released
 // while an error is being reported does not overwrite the error's cause.
 #pragma once
@@ -7,7 +8,7 @@
 
 #include <utility>
 
-namespace win {
+namespace os {
 
 template <typename Traits>
 class UniqueHandle {
@@ -67,67 +68,16 @@ struct RegKeyTraits {
     static Type Invalid() noexcept { return nullptr; }
     static void Close(Type h) noexcept { RegCloseKey(h); }
 };
-template <typename T>
-struct GdiObjectTraits {  // fonts, bitmaps, brushes, pens
-    using Type = T;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DeleteObject(h); }
-};
-struct MemoryDcTraits {  // CreateCompatibleDC
-    using Type = HDC;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DeleteDC(h); }
-};
 struct ModuleTraits {  // LoadLibraryExW
     using Type = HMODULE;
     static Type Invalid() noexcept { return nullptr; }
     static void Close(Type h) noexcept { FreeLibrary(h); }
 };
 
-struct WindowTraits {  // top-level windows we create; child windows go with their parent
-    using Type = HWND;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DestroyWindow(h); }
-};
-
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueKey = UniqueHandle<RegKeyTraits>;
-using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
-using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
-using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
-using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
-using UniqueWindow = UniqueHandle<WindowTraits>;
 
-// A window's DC, released to its window.
-class WindowDc {
-public:
-    explicit WindowDc(HWND hwnd) noexcept : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
-    ~WindowDc() {
-        if (dc_) ReleaseDC(hwnd_, dc_);
-    }
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    HDC get() const noexcept { return dc_; }
-
-private:
-    HWND hwnd_;
-    HDC dc_;
-};
-
-// Selects an object into a DC for a scope and puts the previous one back.
-class SelectObjectScope {
-public:
-    SelectObjectScope(HDC dc, HGDIOBJ obj) noexcept : dc_(dc), old_(SelectObject(dc, obj)) {}
-    ~SelectObjectScope() { SelectObject(dc_, old_); }
-    SelectObjectScope(const SelectObjectScope&) = delete;
-    SelectObjectScope& operator=(const SelectObjectScope&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
-
-}  // namespace win
+}  // namespace os
