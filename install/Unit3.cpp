@@ -48,11 +48,8 @@ const win::FormDef<TForm3> kLayout = {
 
 TForm3::TForm3() { Build(*this, kLayout); }
 
-// Centred on every showing, from the outer size.
-void TForm3::FormShow() {
-    SetLeft((win::ScreenWidth() - Width()) / 2);
-    SetTop((win::ScreenHeight() - Height()) / 2);
-}
+// Centred on every showing.
+void TForm3::FormShow() { CentreOnScreen(); }
 
 void TForm3::Button3Click() { Close(); }
 
@@ -104,7 +101,7 @@ void TForm3::SearchFolder(std::wstring path) {
 void TForm3::Button2Click() {
     std::wstring dir;
     if (!install::SelectDirectory(dir)) return;
-    if (!install::FileExists(dir + L"\\mg_data.mbl")) return;
+    if (!install::FileExists(dir + L"\\" + install::kMarkerFile)) return;
     install::WriteGameDir(dir + L"\\");
     Close();
 }

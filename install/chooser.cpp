@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ascii.h"
 #include "install/folders.h"
 #include "os/sized_string.h"
 #include "win/form.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int kItemHeight = 16;  // tree and file rows: a 12-pixel font and room for the folder glyphs
 constexpr int kIndent = 10;      // per level of the tree
-
-wchar_t UpperLetter(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 std::wstring CurrentFolder() {
     return os::SizedString([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
@@ -60,7 +59,7 @@ std::wstring RememberedFolder(wchar_t letter) {
 
 void Remember(const std::wstring& folder) {
     if (folder.size() < 2 || folder[1] != L':') return;
-    const wchar_t name[] = {L'=', UpperLetter(folder[0]), L':', L'\0'};
+    const wchar_t name[] = {L'=', base::AsciiUpper(folder[0]), L':', L'\0'};
     SetEnvironmentVariableW(name, folder.c_str());
 }
 
@@ -113,9 +112,7 @@ public:
         cancelButton_ = cancel;
         activeControl_ = tree_;
 
-        // Centred on the screen, from the outer size.
-        SetLeft((win::ScreenWidth() - Width()) / 2);
-        SetTop((win::ScreenHeight() - Height()) / 2);
+        CentreOnScreen();
     }
 
     // Shows the chooser at `start`; the chosen text when confirmed.
@@ -179,7 +176,7 @@ private:
     void FillDrives() {
         drives_->Clear();
         letters_.clear();
-        const wchar_t current = folder_.empty() ? L'\0' : UpperLetter(folder_[0]);
+        const wchar_t current = folder_.empty() ? L'\0' : base::AsciiUpper(folder_[0]);
         const DWORD mask = GetLogicalDrives();
         for (int i = 0; i < 26; ++i) {
             if (!(mask & (1u << i))) continue;
@@ -228,7 +225,7 @@ private:
         const int index = drives_->Selected();
         if (index < 0 || static_cast<std::size_t>(index) >= letters_.size()) return;
         const wchar_t letter = letters_[static_cast<std::size_t>(index)];
-        if (!folder_.empty() && UpperLetter(folder_[0]) == letter) {
+        if (!folder_.empty() && base::AsciiUpper(folder_[0]) == letter) {
             return;  // the drive shown already
         }
         const std::wstring remembered = RememberedFolder(letter);

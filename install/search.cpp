@@ -4,13 +4,13 @@
 
 #include <optional>
 
+#include "base/ascii.h"
 #include "os/handle.h"
 
 namespace install {
 namespace {
 
-constexpr wchar_t kMarker[] = L"MG_DATA.MBL";
-constexpr std::size_t kMarkerLength = sizeof kMarker / sizeof kMarker[0] - 1;
+constexpr std::size_t kMarkerLength = sizeof kMarkerFile / sizeof kMarkerFile[0] - 1;
 
 // A listing pattern must fit a plain (not "\\?\") path; longer ones are
 // skipped like any listing that cannot be opened. Checking it here rather
@@ -111,9 +111,7 @@ bool IsMarkerName(const wchar_t* name) {
     std::size_t i = 0;
     for (; name[i] != L'\0'; ++i) {
         if (i == kMarkerLength) return false;
-        wchar_t c = name[i];
-        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-        if (c != kMarker[i]) return false;
+        if (base::AsciiUpper(name[i]) != kMarkerFile[i]) return false;
     }
     return i == kMarkerLength;
 }

@@ -22,8 +22,11 @@ using EnterFolder = std::function<void(const std::wstring& path)>;
 // gives "C:\\Games". On a hit: `stop` set, `found` = the folder's path.
 void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, const EnterFolder& onEnter);
 
-// The name comparison of the walk: "MG_DATA.MBL" without regard to the case
-// of ASCII letters.
+// The marker file, which only the game folder holds.
+inline constexpr wchar_t kMarkerFile[] = L"MG_DATA.MBL";
+
+// The name comparison of the walk: kMarkerFile without regard to the case of
+// ASCII letters.
 bool IsMarkerName(const wchar_t* name);
 
 }  // namespace install

@@ -24,9 +24,8 @@ for stage in "${stages[@]}"; do
   case "$stage" in
     host) preset host ;;
     asan) preset host-asan ;;
-    # if/else, not && ||: a failing script must fail the stage.
-    fuzz) if [ -f fuzz/run.sh ]; then bash fuzz/run.sh; else echo "no fuzz targets yet"; fi ;;
-    windows) if [ -f scripts/windows-tests.sh ]; then bash scripts/windows-tests.sh; else echo "no Windows tests yet"; fi ;;
+    fuzz) bash fuzz/run.sh ;;
+    windows) bash scripts/windows-tests.sh ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
   esac
 done

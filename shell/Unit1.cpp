@@ -59,8 +59,7 @@ public:
 TForm1::TForm1() { Build(*this, kLayout); }
 
 void TForm1::FormCreate() {
-    SetLeft((win::ScreenWidth() - Width()) / 2);
-    SetTop((win::ScreenHeight() - Height()) / 2);
+    CentreOnScreen();
     TargetDir = install::ReadGameDir();
 }
 
@@ -103,6 +102,6 @@ void TForm1::Button1Click() {
 
 void TForm1::Button4Click() { Form3->ShowModal(); }
 
-bool TForm1::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath) {
-    return payload::ExtractResource(resourceName, targetPath);
+void TForm1::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath) {
+    payload::ExtractResource(resourceName, targetPath);
 }

@@ -4,23 +4,21 @@
 #include <windows.h>
 
 #include "install/Unit3.h"
+#include "os/handle.h"
 #include "shell/Unit1.h"
 #include "win/app.h"
 #include "win/error_box.h"
-
-namespace {
-// Held for the whole run; released at the end, never closed by us.
-HANDLE g_guard = nullptr;
-}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Before anything can load a DLL by name: only from System32, never from
     // the folder SETUP.EXE was started from (a downloads folder, say).
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
+    // Held for the whole run. Any last error counts, not only
+    // ERROR_ALREADY_EXISTS: a guard we cannot be sure of is no guard.
     SetLastError(0);
-    g_guard = CreateMutexW(nullptr, TRUE, L"DRX_SETUP");
-    if (!g_guard || GetLastError() != 0) return 1;  // another copy runs: end silently
+    const os::UniqueKernelHandle guard(CreateMutexW(nullptr, TRUE, L"DRX_SETUP"));
+    if (!guard || GetLastError() != 0) return 1;  // another copy runs: end silently
 
     // An error while a window is created is shown here, and the program
     // then ends normally; errors inside event handlers never get this far.
@@ -31,6 +29,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         win::App().Run();
     });
 
-    ReleaseMutex(g_guard);
+    ReleaseMutex(guard.get());
     return 0;
 }

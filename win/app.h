@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace win {
@@ -18,13 +19,22 @@ public:
     void Initialize();
 
     // Creates a form; the first one created becomes the main form, whose
-    // closing ends Run. The pointer is set before the form's own create
-    // handler can run, and the form lives until the program ends.
+    // closing ends Run. `ref` points at the form before its constructor runs,
+    // so code that runs during construction (the create handler) may use it;
+    // it is null again when the constructor throws. The form lives until the
+    // program ends.
     template <class F>
     void CreateForm(F*& ref) {
-        auto form = std::make_unique<F>();
-        ref = form.get();
-        Adopt(std::move(form));
+        void* const memory = ::operator new(sizeof(F));
+        ref = static_cast<F*>(memory);
+        try {
+            new (memory) F();
+        } catch (...) {
+            ref = nullptr;
+            ::operator delete(memory);
+            throw;
+        }
+        Adopt(std::unique_ptr<Form>(ref));
     }
 
     // Shows the main form and dispatches messages until it is closed.

@@ -144,6 +144,11 @@ void Form::SetTop(int top) {
     SetWindowPos(hwnd_.get(), nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void Form::CentreOnScreen() {
+    SetWindowPos(hwnd_.get(), nullptr, (ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Form::Show() {
     closeRequested_ = false;
     if (onShow_) RunGuarded(onShow_);
@@ -158,7 +163,7 @@ void Form::Show() {
     }
 }
 
-int Form::ShowModal() {
+void Form::ShowModal() {
     HWND previous = GetActiveWindow();
     {
         const OtherWindowsDisabled others(hwnd_.get());
@@ -170,7 +175,6 @@ int Form::ShowModal() {
     }
     Hide();
     if (previous && IsWindow(previous) && previous != hwnd_.get()) SetActiveWindow(previous);
-    return 0;  // callers look at what the form did, never at how it was closed
 }
 
 void Form::Close() {

@@ -37,10 +37,13 @@ public:
     int Height() const;
     void SetLeft(int left);
     void SetTop(int top);
+    // Centred on the primary screen by its outer size; a form wider or taller
+    // than the screen gets a negative left or top.
+    void CentreOnScreen();
     bool Visible() const { return IsWindowVisible(hwnd_.get()) != FALSE; }
 
     void Show();
-    int ShowModal();
+    void ShowModal();
     void Close();
 
     // The form whose window is `hwnd` or holds it; null for foreign windows.

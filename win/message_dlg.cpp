@@ -89,8 +89,8 @@ public:
         AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), FALSE,
                            static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
         const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-        SetWindowPos(Handle(), nullptr, (ScreenWidth() - width) / 2, (ScreenHeight() - height) / 2, width, height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(Handle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        CentreOnScreen();
     }
 
     std::optional<DlgButton> result_;
