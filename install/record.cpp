@@ -5,13 +5,13 @@
 #include "os/unicode.h"
 
 namespace install {
-namespace {
 
-testing::RegistryFault g_fault = testing::RegistryFault::None;
-
-bool Faulty(testing::RegistryFault where) { return g_fault == where; }
-
-}  // namespace
+namespace testing {
+// Set by the record's tests alone: the fetch of a value's data fails, as when
+// the value grows between the size query and the fetch, which no test can
+// time. Every other failure of the record the tests make for real.
+bool g_failDataFetch = false;
+}  // namespace testing
 
 TRegIniFile::TRegIniFile(std::wstring_view keyPath) {
     const std::wstring path(keyPath);
@@ -32,10 +32,9 @@ std::wstring TRegIniFile::ReadString(std::wstring_view section, std::wstring_vie
 
     std::vector<wchar_t> text(size / sizeof(wchar_t) + 1, L'\0');
     DWORD got = size;
-    const LONG status =
-        Faulty(testing::RegistryFault::FetchData)
-            ? ERROR_ACCESS_DENIED
-            : RegQueryValueExW(sub.get(), nameZ.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &got);
+    const LONG status = testing::g_failDataFetch ? ERROR_MORE_DATA
+                                                 : RegQueryValueExW(sub.get(), nameZ.c_str(), nullptr, &type,
+                                                                    reinterpret_cast<BYTE*>(text.data()), &got);
     if (status != ERROR_SUCCESS)
         throw ERegistryException(base::FillPlaceholder("'%s' の取得に失敗しました", os::Narrow(name)));
     if (type != REG_SZ && type != REG_EXPAND_SZ)
@@ -49,15 +48,13 @@ std::wstring TRegIniFile::ReadString(std::wstring_view section, std::wstring_vie
 void TRegIniFile::WriteString(std::wstring_view section, std::wstring_view name, std::wstring_view value) {
     const std::wstring sectionZ(section), nameZ(name), valueZ(value);
     os::UniqueKey sub;
-    if (!key_ || Faulty(testing::RegistryFault::CreateSection) ||
-        RegCreateKeyExW(key_.get(), sectionZ.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        sub.put(), nullptr) != ERROR_SUCCESS)
+    if (!key_ || RegCreateKeyExW(key_.get(), sectionZ.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                 nullptr, sub.put(), nullptr) != ERROR_SUCCESS)
         throw ERegistryException(base::FillPlaceholder("キー %s の作成に失敗しました", os::Narrow(section)));
 
     const auto bytes = DWORD((valueZ.size() + 1) * sizeof(wchar_t));
-    if (Faulty(testing::RegistryFault::SetValue) ||
-        RegSetValueExW(sub.get(), nameZ.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(valueZ.c_str()), bytes) !=
-            ERROR_SUCCESS)
+    if (RegSetValueExW(sub.get(), nameZ.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(valueZ.c_str()), bytes) !=
+        ERROR_SUCCESS)
         throw ERegistryException(base::FillPlaceholder("'%s' の設定に失敗しました", os::Narrow(name)));
 }
 
@@ -66,10 +63,5 @@ std::wstring ReadGameDir() { return TRegIniFile(kRecordKeyPath).ReadString(kReco
 void WriteGameDir(std::wstring_view folder) {
     TRegIniFile(kRecordKeyPath).WriteString(kRecordSection, kRecordValue, folder);
 }
-
-namespace testing {
-ScopedRegistryFault::ScopedRegistryFault(RegistryFault fault) { g_fault = fault; }
-ScopedRegistryFault::~ScopedRegistryFault() { g_fault = RegistryFault::None; }
-}  // namespace testing
 
 }  // namespace install

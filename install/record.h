@@ -54,18 +54,4 @@ std::wstring ReadGameDir();
 // `folder` as it is to be stored, its trailing "\" already appended.
 void WriteGameDir(std::wstring_view folder);
 
-namespace testing {
-// Failures of the registry that cannot be provoked for real under a test
-// account: each replaces the result of one call by an error.
-enum class RegistryFault { None, FetchData, CreateSection, SetValue };
-
-class ScopedRegistryFault {
-public:
-    explicit ScopedRegistryFault(RegistryFault fault);
-    ~ScopedRegistryFault();
-    ScopedRegistryFault(const ScopedRegistryFault&) = delete;
-    ScopedRegistryFault& operator=(const ScopedRegistryFault&) = delete;
-};
-}  // namespace testing
-
 }  // namespace install

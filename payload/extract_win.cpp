@@ -14,8 +14,6 @@
 namespace payload {
 namespace {
 
-testing::BlockWrittenHook g_blockWritten = nullptr;
-
 PayloadInfo LoadInfo(HMODULE module, std::wstring_view resourceName) {
     const std::wstring infoName = std::wstring(resourceName) + os::Widen(kPayloadInfoSuffix);
     const ResourceSource record(module, infoName);
@@ -72,17 +70,18 @@ private:
     bool moved_ = false;
 };
 
-class HookSink final : public ByteSink {
+class ObservedSink final : public ByteSink {
 public:
-    explicit HookSink(ByteSink& inner) : inner_(inner) {}
+    ObservedSink(ByteSink& inner, const BlockWritten& observer) : inner_(inner), observer_(observer) {}
     void WriteBuffer(const void* buffer, std::size_t count) override {
         inner_.WriteBuffer(buffer, count);
         written_ += count;
-        if (g_blockWritten) g_blockWritten(written_);
+        if (observer_) observer_(written_);
     }
 
 private:
     ByteSink& inner_;
+    const BlockWritten& observer_;
     std::uint64_t written_ = 0;
 };
 
@@ -90,7 +89,7 @@ private:
 
 std::wstring TemporaryPathFor(std::wstring_view targetPath) { return std::wstring(targetPath) + L".setup-tmp"; }
 
-bool ExtractResource(std::wstring_view resourceName, std::wstring_view targetPath) {
+void ExtractResource(std::wstring_view resourceName, std::wstring_view targetPath, const BlockWritten& onBlockWritten) {
     const HMODULE self = GetModuleHandleW(nullptr);
     ResourceSource source(self, resourceName);
     const PayloadInfo expected = LoadInfo(self, resourceName);
@@ -102,19 +101,14 @@ bool ExtractResource(std::wstring_view resourceName, std::wstring_view targetPat
     os::UniqueFile lock = LockTarget(target);
     TemporaryFile temp(temporary, target);
     FileSink file(temp.Handle());
-    HookSink hooked(file);
-    ChecksumSink checked(hooked);
+    ObservedSink observed(file, onBlockWritten);
+    ChecksumSink checked(observed);
     DecodePayload(source, checked);
     if (checked.Size() != expected.size || checked.Crc() != expected.crc) throw ECorruptData();
     temp.Flush();
 
     lock.reset();
     temp.MoveOver(target);
-    return true;
 }
-
-namespace testing {
-void SetBlockWrittenHook(BlockWrittenHook hook) { g_blockWritten = hook; }
-}  // namespace testing
 
 }  // namespace payload

@@ -14,23 +14,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace payload {
 
-// Returns true; every failure throws (see above). The messages carry the
-// resource name and the target path exactly as passed.
-bool ExtractResource(std::wstring_view resourceName, std::wstring_view targetPath);
+// Called after each block has reached the temporary file, with the bytes
+// written so far.
+using BlockWritten = std::function<void(std::uint64_t bytesWritten)>;
+
+// Every failure throws (see above). The messages carry the resource name and
+// the target path exactly as passed. `onBlockWritten`, when given, watches the
+// writing (a test stops a run there to kill it).
+void ExtractResource(std::wstring_view resourceName, std::wstring_view targetPath,
+                     const BlockWritten& onBlockWritten = {});
 
 // Where step 3 writes.
 std::wstring TemporaryPathFor(std::wstring_view targetPath);
-
-namespace testing {
-// Called after each block has reached the temporary file, with the bytes
-// written so far. Lets a test stop a run at a known point (and kill it there).
-using BlockWrittenHook = void (*)(std::uint64_t bytesWritten);
-void SetBlockWrittenHook(BlockWrittenHook hook);
-}  // namespace testing
 
 }  // namespace payload

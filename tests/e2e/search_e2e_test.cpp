@@ -6,8 +6,6 @@
 //   NonFixedDrives*: D: floppy, E: network, F: CD-ROM, G: fixed
 //   NoFixedDrive*: none (C: is a CD-ROM in every layout)
 #include <windows.h>
-// after <windows.h>, which it needs
-#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/windows/support/registry.h"
 
 namespace e2e {
 namespace {
@@ -73,36 +72,6 @@ struct Box {
         for (HWND h : ChildrenOfClass(window, L"Button")) buttons.push_back(TextOf(h));
     }
     void Press(const std::wstring& caption) const { Click(ChildWithText(window, caption)); }
-};
-
-// The record's key with setting values denied to everyone, for as long as
-// this lives: a record write fails for real.
-class DeniedRecordKey {
-public:
-    DeniedRecordKey() {
-        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        key_.put(), nullptr);
-        SetDacl(L"D:(D;;0x0006;;;WD)(A;;KA;;;WD)");  // no KEY_SET_VALUE, no KEY_CREATE_SUB_KEY
-    }
-    ~DeniedRecordKey() { SetDacl(L"D:(A;;KA;;;WD)"); }
-    DeniedRecordKey(const DeniedRecordKey&) = delete;
-    DeniedRecordKey& operator=(const DeniedRecordKey&) = delete;
-
-    // Whether the denial holds: a fresh opening for full access fails.
-    bool Denies() const {
-        os::UniqueKey probe;
-        return RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN", 0, KEY_ALL_ACCESS, probe.put()) ==
-               ERROR_ACCESS_DENIED;
-    }
-
-private:
-    void SetDacl(const wchar_t* sddl) {
-        PSECURITY_DESCRIPTOR sd = nullptr;
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) return;
-        RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, sd);
-        LocalFree(sd);
-    }
-    os::UniqueKey key_;
 };
 
 class SearchTest : public testing::Test {
@@ -274,7 +243,7 @@ TEST_F(OneFixedDrive, CloseDuringASearchTakesEffectWhenItEnds) {
 // A record that cannot be written: the error box, then the dialog stays in
 // the searching look until one click restores the idle look.
 TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
-    const DeniedRecordKey denied;
+    const testsupport::DeniedKey denied(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN");
     ASSERT_TRUE(denied.Denies());
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\MG_DATA.MBL"}));
     Click(dialog().button1);

@@ -268,13 +268,6 @@ TEST(ExtractResource, KilledWhileWritingLeavesTheOldFileAndTheNextRunCleansUp) {
     EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
 }
 
-HANDLE g_reached = nullptr;
-
-void SignalAndWait(std::uint64_t) {
-    SetEvent(g_reached);
-    Sleep(INFINITE);
-}
-
 }  // namespace
 
 // Helper modes, for the tests that need a second process:
@@ -287,15 +280,17 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (argc == 4 && std::wstring(argv[1]) == L"--extract-and-wait") {
-        g_reached = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3]);
-        if (!g_reached) return 3;
-        payload::testing::SetBlockWrittenHook(&SignalAndWait);
+        const HANDLE reached = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3]);
+        if (!reached) return 3;
         try {
-            payload::ExtractResource(L"LARGE", argv[2]);
+            payload::ExtractResource(L"LARGE", argv[2], [reached](std::uint64_t) {
+                SetEvent(reached);
+                Sleep(INFINITE);
+            });
         } catch (...) {
             return 4;
         }
-        return 5;  // the hook never returned: cannot get here
+        return 5;  // the observer never returns: cannot get here
     }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -10,13 +10,19 @@
 #include <vector>
 
 #include "os/unicode.h"
+#include "tests/windows/support/registry.h"
+
+// The one failure of the record that no test can provoke for real: the data
+// fetch of a value that changes between the size query and the fetch. Set
+// here alone; defined beside the record's code.
+namespace install::testing {
+extern bool g_failDataFetch;
+}
 
 namespace {
 
 using install::ERegistryException;
 using install::TRegIniFile;
-using install::testing::RegistryFault;
-using install::testing::ScopedRegistryFault;
 
 // A string as the registry stores it: UTF-16, with or without its NUL.
 std::vector<BYTE> Bytes16(const std::wstring& s, bool nul = true) {
@@ -160,10 +166,9 @@ TEST_F(RecordTest, ReadStringFollowsTheStoredTypeAndSize) {
 TEST_F(RecordTest, DataThatCannotBeFetchedRaisesTheFetchError) {
     SetRaw(L"KAVO\\TORVELIN", REG_SZ, Bytes16(L"C:\\Games\\"));
     TRegIniFile reg(Path(L"KAVO"));
-    {
-        ScopedRegistryFault fault(RegistryFault::FetchData);
-        EXPECT_EQ(MessageOf([&] { reg.ReadString(L"TORVELIN", L"GameDir", L""); }), "'GameDir' の取得に失敗しました");
-    }
+    install::testing::g_failDataFetch = true;
+    EXPECT_EQ(MessageOf([&] { reg.ReadString(L"TORVELIN", L"GameDir", L""); }), "'GameDir' の取得に失敗しました");
+    install::testing::g_failDataFetch = false;
     EXPECT_EQ(reg.ReadString(L"TORVELIN", L"GameDir", L""), L"C:\\Games\\");
 }
 
@@ -187,21 +192,24 @@ TEST_F(RecordTest, WriteReplacesAValueOfAnotherType) {
 
 TEST_F(RecordTest, WriteFailuresNameTheSectionOrTheValueAndLeaveTheOldValue) {
     SetRaw(L"KAVO\\TORVELIN", REG_SZ, Bytes16(L"C:\\Old\\"));
-    struct {
-        RegistryFault fault;
-        const char* message;
-    } const cases[] = {
-        {RegistryFault::CreateSection, "キー TORVELIN の作成に失敗しました"},
-        {RegistryFault::SetValue, "'GameDir' の設定に失敗しました"},
-    };
-    for (const auto& c : cases) {
-        ScopedRegistryFault fault(c.fault);
+    {
+        // A section that cannot be opened for full access cannot be created.
+        const testsupport::DeniedKey denied(HKEY_CURRENT_USER, Path(L"KAVO\\TORVELIN"));
+        ASSERT_TRUE(denied.Denies());
         TRegIniFile reg(Path(L"KAVO"));
-        EXPECT_EQ(MessageOf([&] { reg.WriteString(L"TORVELIN", L"GameDir", L"C:\\New\\"); }), c.message);
-        const auto raw = GetRaw(L"KAVO\\TORVELIN");
-        ASSERT_TRUE(raw);
-        EXPECT_EQ(raw->data, Bytes16(L"C:\\Old\\"));
+        EXPECT_EQ(MessageOf([&] { reg.WriteString(L"TORVELIN", L"GameDir", L"C:\\New\\"); }),
+                  "キー TORVELIN の作成に失敗しました");
     }
+    {
+        // The registry takes value names of up to 16,383 characters.
+        const std::string longName(16384, 'n');
+        TRegIniFile reg(Path(L"KAVO"));
+        EXPECT_EQ(MessageOf([&] { reg.WriteString(L"TORVELIN", os::Widen(longName), L"C:\\New\\"); }),
+                  "'" + longName + "' の設定に失敗しました");
+    }
+    const auto raw = GetRaw(L"KAVO\\TORVELIN");
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->data, Bytes16(L"C:\\Old\\"));
 }
 
 TEST_F(RecordTest, TheRecordLivesUnderSoftwareKavoTorvelinGameDir) {
