@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/e2e/driver.h"
+#include "tests/windows/support/files.h"
+#include "tests/windows/support/process.h"
+#include "tests/windows/support/registry.h"
+#include "tests/windows/support/ui.h"
 
-using namespace e2e;
+using namespace testsupport;
 
 namespace {
 
@@ -35,13 +38,13 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring exe = argv[1];
     gDir = argv[2];
-    ScratchDir game;
-    WriteFileBytes(game.Path() + L"TORVELIN.EXE", {'o', 'l', 'd'});
+    ScratchFolder game;
+    WriteFileBytes(game / L"TORVELIN.EXE", {'o', 'l', 'd'});
     int failures = 0;
 
     {  // No record: the install-folder dialog comes alone; then the chooser.
         DeleteRecord();
-        Process p(exe);
+        ChildProcess p = StartIdle(exe);
         HWND dialog = WaitForWindow(p.Id(), L"インストール先不明");
         failures += !(dialog && Pose(L"install-folder-dialog"));
         if (dialog) Click(ChildWithText(dialog, L"手動設定"));
@@ -55,8 +58,8 @@ int wmain(int argc, wchar_t** argv) {
         p.WaitForExit();
     }
     {  // The update window, then the completion message.
-        SetRecord(game.Path());
-        Process p(exe);
+        SetRecord(game.Path() + L"\\");
+        ChildProcess p = StartIdle(exe);
         HWND window = WaitForWindow(p.Id(), L"トルヴェリン・アップデーター");
         failures += !(window && Pose(L"update-window"));
         if (window) Click(ChildWithText(window, L"アップデート開始"));
@@ -66,8 +69,8 @@ int wmain(int argc, wchar_t** argv) {
         p.WaitForExit();
     }
     {  // A failed update: the error box over the window with its buttons disabled.
-        SetRecord(game.Path() + L"missing\\");
-        Process p(exe);
+        SetRecord(game / L"missing\\");
+        ChildProcess p = StartIdle(exe);
         HWND window = WaitForWindow(p.Id(), L"トルヴェリン・アップデーター");
         if (window) Click(ChildWithText(window, L"アップデート開始"));
         const MessageBoxView box = WaitForMessageBox(p.Id());

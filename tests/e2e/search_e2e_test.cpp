@@ -17,11 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/driver.h"
+#include "tests/windows/support/files.h"
+#include "tests/windows/support/process.h"
 #include "tests/windows/support/registry.h"
+#include "tests/windows/support/ui.h"
 
 namespace e2e {
 namespace {
+
+using namespace testsupport;
 
 std::wstring SetupExe() {
     const char* v = std::getenv("SETUP_EXE");
@@ -43,7 +47,7 @@ struct Dialog {
     HWND window = nullptr;
     HWND button1 = nullptr, button2 = nullptr, button3 = nullptr, label6 = nullptr;
 
-    explicit Dialog(const Process& p) {
+    explicit Dialog(const ChildProcess& p) {
         window = WaitForWindow(p.Id(), kDialogCaption);
         if (!window) return;
         const std::vector<HWND> c = Children(window);
@@ -65,7 +69,7 @@ struct Box {
     std::wstring text;
     std::vector<std::wstring> buttons;
 
-    Box(const Process& p, const std::wstring& caption) {
+    Box(const ChildProcess& p, const std::wstring& caption) {
         window = WaitForWindow(p.Id(), caption);
         if (!window) return;
         for (HWND h : ChildrenOfClass(window, L"Static")) text += TextOf(h);
@@ -86,11 +90,11 @@ protected:
     // record and waits for its dialog.
     void Start(const std::vector<const wchar_t*>& files = {}, const std::wstring& folder = L"D:\\") {
         for (const wchar_t* f : files) MakePath(f);
-        setup_ = std::make_unique<Process>(SetupExe(), folder);
+        setup_ = std::make_unique<ChildProcess>(StartIdle(SetupExe(), folder));
         dialog_ = std::make_unique<Dialog>(*setup_);
         ASSERT_TRUE(dialog_->Found());
     }
-    const Process& setup() const { return *setup_; }
+    const ChildProcess& setup() const { return *setup_; }
     const Dialog& dialog() const { return *dialog_; }
     // The not-found message, checked and dismissed.
     void DismissNotFound() const {
@@ -102,7 +106,7 @@ protected:
         ASSERT_TRUE(WaitHidden(box.window));
     }
 
-    std::unique_ptr<Process> setup_;
+    std::unique_ptr<ChildProcess> setup_;
     std::unique_ptr<Dialog> dialog_;
 };
 
@@ -243,7 +247,7 @@ TEST_F(OneFixedDrive, CloseDuringASearchTakesEffectWhenItEnds) {
 // A record that cannot be written: the error box, then the dialog stays in
 // the searching look until one click restores the idle look.
 TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
-    const testsupport::DeniedKey denied(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN");
+    const DeniedKey denied(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN");
     ASSERT_TRUE(denied.Denies());
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\MG_DATA.MBL"}));
     Click(dialog().button1);
@@ -292,7 +296,7 @@ struct Chooser {
     HWND window = nullptr;
     HWND edit = nullptr, tree = nullptr, files = nullptr, drives = nullptr;
 
-    Chooser(const Process& p, const Dialog& dialog) {
+    Chooser(const ChildProcess& p, const Dialog& dialog) {
         Click(dialog.button2);
         window = WaitForWindow(p.Id(), kChooserCaption);
         if (!window) return;

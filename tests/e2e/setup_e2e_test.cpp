@@ -8,13 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "os/unicode.h"
-#include "payload/decoder.h"
-#include "payload/memory_stream.h"
-#include "tests/e2e/driver.h"
-#include "tests/windows/support/files.h"
+#include "tests/windows/support/process.h"
+#include "tests/windows/support/registry.h"
+#include "tests/windows/support/setup_exe.h"
+#include "tests/windows/support/ui.h"
 
 namespace e2e {
 namespace {
+
+using namespace testsupport;
 
 const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター";
 const std::wstring kDialogCaption = L"インストール先不明";
@@ -105,44 +107,32 @@ class SetupE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         DeleteRecord();
-        WriteFileBytes(game.Path() + L"TORVELIN.EXE", kOldGame);
-        WriteFileBytes(game.Path() + L"MG_DATA.MBL", {'m'});
+        WriteFileBytes(game / L"TORVELIN.EXE", kOldGame);
+        WriteFileBytes(game / L"MG_DATA.MBL", {'m'});
     }
     void TearDown() override {
         DeleteRecord();
-        DeleteFileW((game.Path() + L"MG_DATA.MBL").c_str());
+        DeleteFileW((game / L"MG_DATA.MBL").c_str());
     }
 
     static std::wstring Exe() { return g_setup; }
 
     // The start button, the completion message confirmed, the program ended.
-    static void UpdateToTheEnd(const Process& p, const UpdateWindow& w) {
+    static void UpdateToTheEnd(const ChildProcess& p, const UpdateWindow& w) {
         Click(w.start);
         InfoDialog info(p.Id());
         ASSERT_TRUE(info.hwnd) << "no completion message";
         Click(ChildWithText(info.hwnd, L"OK"));
         EXPECT_EQ(p.WaitForExit(), 0u);
     }
-    static std::vector<unsigned char> Payload() { return g_carried.empty() ? CarriedGame() : ReadFileBytes(g_carried); }
+    static Bytes Payload() { return g_carried.empty() ? CarriedGame(g_setup) : ReadFileBytes(g_carried); }
 
-    // What SETUP.EXE carries, decoded from its own resource: for a build that
-    // was given a ready container.
-    static std::vector<unsigned char> CarriedGame() {
-        const os::UniqueModule setup(LoadLibraryExW(g_setup.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-        HRSRC info = FindResourceW(setup.get(), L"EXE", MAKEINTRESOURCEW(10));
-        if (!info) return {};
-        payload::MemorySource source(LockResource(LoadResource(setup.get(), info)), SizeofResource(setup.get(), info));
-        payload::VectorSink decoded;
-        payload::DecodePayload(source, decoded);
-        return decoded.bytes;
-    }
-
-    ScratchDir game;
+    ScratchFolder game;
 };
 
 TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
-    SetRecord(game.Path());
-    Process p(Exe());
+    SetRecord(game.Path() + L"\\");
+    ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
     ASSERT_TRUE(w.hwnd && w.start && w.exit && w.change && w.image);
 
@@ -186,15 +176,15 @@ TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
     PressKey(w.start, VK_ESCAPE);
     EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 1500ms));
     EXPECT_TRUE(IsWindowVisible(w.hwnd));
-    EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), kOldGame);
+    EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), kOldGame);
 
     Click(w.exit);
     EXPECT_EQ(p.WaitForExit(), 0u);
 }
 
 TEST_F(SetupE2E, BannerGradientAndText) {
-    SetRecord(game.Path());
-    Process p(Exe());
+    SetRecord(game.Path() + L"\\");
+    ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
     ASSERT_TRUE(w.image);
     ASSERT_TRUE(WaitUntil([&] { return Snapshot(w.image).At(505, 0) == RGB(0, 0, 255); })) << "banner not painted";
@@ -239,9 +229,9 @@ TEST_F(SetupE2E, WholeUpdate) {
     enum class Dismiss { ClickOk, Enter, Escape, CloseBox };
     for (Dismiss how : {Dismiss::ClickOk, Dismiss::Enter, Dismiss::Escape, Dismiss::CloseBox}) {
         SCOPED_TRACE(static_cast<int>(how));
-        WriteFileBytes(game.Path() + L"TORVELIN.EXE", kOldGame);
-        SetRecord(game.Path());
-        Process p(Exe());
+        WriteFileBytes(game / L"TORVELIN.EXE", kOldGame);
+        SetRecord(game.Path() + L"\\");
+        ChildProcess p = StartIdle(Exe());
         UpdateWindow w(p.Id());
         ASSERT_TRUE(w.start);
         Click(w.start);
@@ -259,17 +249,17 @@ TEST_F(SetupE2E, WholeUpdate) {
             case Dismiss::CloseBox: CloseFromTitleBar(info.hwnd); break;
         }
         EXPECT_EQ(p.WaitForExit(), 0u);
-        EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), Payload());
+        EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), Payload());
     }
 }
 
 TEST_F(SetupE2E, SecondCopyEndsSilentlyAndFirstCarriesOn) {
-    SetRecord(game.Path());
+    SetRecord(game.Path() + L"\\");
     {
-        Process first(Exe());
+        ChildProcess first = StartIdle(Exe());
         UpdateWindow w(first.Id());
         ASSERT_TRUE(w.hwnd);
-        Process second(Exe());
+        ChildProcess second = StartIdle(Exe());
         bool secondShowedWindow = false;
         EXPECT_TRUE(WaitUntil([&] {
             secondShowedWindow |= !TopLevelWindows(second.Id(), L"", true).empty();
@@ -283,7 +273,7 @@ TEST_F(SetupE2E, SecondCopyEndsSilentlyAndFirstCarriesOn) {
         EXPECT_EQ(first.WaitForExit(), 0u);
     }
     // Once the first has ended, the guard is free again.
-    Process again(Exe());
+    ChildProcess again = StartIdle(Exe());
     UpdateWindow w(again.Id());
     ASSERT_TRUE(w.hwnd);
     CloseFromTitleBar(w.hwnd);
@@ -291,7 +281,7 @@ TEST_F(SetupE2E, SecondCopyEndsSilentlyAndFirstCarriesOn) {
 }
 
 TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
-    Process p(Exe());
+    ChildProcess p = StartIdle(Exe());
     FolderDialog d(p.Id());
     ASSERT_TRUE(d.hwnd && d.search && d.manual && d.exit);
     EXPECT_TRUE(TopLevelWindows(p.Id(), kUpdateCaption, true).empty()) << "the dialog comes alone";
@@ -342,22 +332,22 @@ TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
 }
 
 TEST_F(SetupE2E, RecordWrittenWhileTheDialogShowsBringsUpTheWindow) {
-    Process p(Exe());
+    ChildProcess p = StartIdle(Exe());
     FolderDialog d(p.Id());
     ASSERT_TRUE(d.exit);
-    SetRecord(game.Path());
+    SetRecord(game.Path() + L"\\");
     Click(d.exit);
     UpdateWindow w(p.Id());
     ASSERT_TRUE(w.hwnd);
     EXPECT_FALSE(IsWindowVisible(d.hwnd));
     UpdateToTheEnd(p, w);
-    EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), Payload());
+    EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), Payload());
 }
 
 TEST_F(SetupE2E, FailedExtractionLeavesButtonsDisabledAndTitleBarCloses) {
-    const std::wstring missing = game.Path() + L"missing\\";
+    const std::wstring missing = game / L"missing\\";
     SetRecord(missing);
-    Process p(Exe());
+    ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
     ASSERT_TRUE(w.start);
     Click(w.start);
@@ -372,26 +362,26 @@ TEST_F(SetupE2E, FailedExtractionLeavesButtonsDisabledAndTitleBarCloses) {
     EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 500ms));
     CloseFromTitleBar(w.hwnd);
     EXPECT_EQ(p.WaitForExit(), 0u);
-    EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), kOldGame);
+    EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), kOldGame);
 }
 
 TEST_F(SetupE2E, ChangeDestinationTakesEffectOnlyAtTheNextStart) {
-    ScratchDir other;
-    WriteFileBytes(other.Path() + L"TORVELIN.EXE", kOldGame);
-    SetRecord(game.Path());
-    Process p(Exe());
+    ScratchFolder other;
+    WriteFileBytes(other / L"TORVELIN.EXE", kOldGame);
+    SetRecord(game.Path() + L"\\");
+    ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
     ASSERT_TRUE(w.change);
     Click(w.change);
     FolderDialog d(p.Id());
     ASSERT_TRUE(d.exit);
     EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the dialog is modal";
-    SetRecord(other.Path());
+    SetRecord(other.Path() + L"\\");
     Click(d.exit);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
     UpdateToTheEnd(p, w);
-    EXPECT_EQ(ReadFileBytes(game.Path() + L"TORVELIN.EXE"), Payload());
-    EXPECT_EQ(ReadFileBytes(other.Path() + L"TORVELIN.EXE"), kOldGame);
+    EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), Payload());
+    EXPECT_EQ(ReadFileBytes(other / L"TORVELIN.EXE"), kOldGame);
 }
 
 // A record that cannot be read: the error at creation, the dialog, the error
@@ -400,7 +390,7 @@ TEST_F(SetupE2E, ChangeDestinationTakesEffectOnlyAtTheNextStart) {
 TEST_F(SetupE2E, RecordOfTheWrongType) {
     const DWORD number = 7;
     SetRecordRaw(REG_DWORD, &number, sizeof number);
-    Process p(Exe());
+    ChildProcess p = StartIdle(Exe());
     const std::wstring typeError = L"'GameDir' のデータ型が不正です.";
 
     MessageBoxView box = WaitForMessageBox(p.Id());
@@ -438,11 +428,8 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
 
 int wmain(int argc, wchar_t** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: setup_e2e_test SETUP_EXE CARRIED_EXE\n");
-        return 2;
-    }
-    e2e::g_setup = testsupport::FromHostPath(os::Narrow(argv[1]));
-    if (std::wstring(argv[2]) != L"-") e2e::g_carried = testsupport::FromHostPath(os::Narrow(argv[2]));
+    const auto paths = testsupport::PathArguments(argc, argv, 2, "setup_e2e_test SETUP_EXE CARRIED_EXE|-");
+    e2e::g_setup = paths[0];
+    e2e::g_carried = paths[1];
     return RUN_ALL_TESTS();
 }

@@ -13,6 +13,8 @@
 #include "payload/decoder.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
+#include "tests/windows/support/setup_exe.h"
+#include "tests/windows/support/ui.h"
 
 namespace {
 
@@ -87,15 +89,16 @@ void ShowAndRead(const BoxCase& c) {
     ASSERT_TRUE(CopyFileW(g_probe.c_str(), exe.c_str(), FALSE));
     ChildProcess probe(exe, c.args);
 
-    HWND box = WaitForWindow(probe.Id(), L"#32770", c.caption);
+    HWND box = WaitForWindow(probe.Id(), c.caption);
     ASSERT_TRUE(box) << "no box captioned " << os::Narrow(c.caption);
+    EXPECT_EQ(ClassOf(box), L"#32770");
     const MessageBoxView view = ReadMessageBox(box);
     EXPECT_EQ(view.text, c.text);
     EXPECT_EQ(view.buttons, std::vector<std::wstring>{L"OK"});
     EXPECT_EQ(WaitForIconHue(box), IconHue::Red) << "the stop icon";
     if (c.fromHandler) {
-        HWND main = FindProcessWindow(probe.Id(), L"ProbeWindow", L"Probe main");
-        HWND other = FindProcessWindow(probe.Id(), L"ProbeWindow", L"Probe other");
+        HWND main = FindWindowOf(probe.Id(), L"Probe main");
+        HWND other = FindWindowOf(probe.Id(), L"Probe other");
         ASSERT_TRUE(main && other);
         EXPECT_EQ(view.owner, main) << "owned by the active window";
         EXPECT_FALSE(IsWindowEnabled(main));
@@ -105,8 +108,7 @@ void ShowAndRead(const BoxCase& c) {
     }
 
     ClickButton(box, IDOK);
-    ASSERT_TRUE(probe.WaitForExit(kPatience));
-    EXPECT_EQ(probe.ExitCode(), 0u) << "10+: the box did not come from RunGuarded, or windows stayed disabled";
+    EXPECT_EQ(probe.WaitForExit(), 0u) << "10+: the box did not come from RunGuarded, or windows stayed disabled";
 }
 
 TEST(ErrorBox, ShownOverTheProgramWithItsCaptionTextAndIcon) {
@@ -127,10 +129,6 @@ TEST(ErrorBox, ShownOverTheProgramWithItsCaptionTextAndIcon) {
 
 int wmain(int argc, wchar_t** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: error_box_test PROBE_EXE\n");
-        return 2;
-    }
-    g_probe = FromHostPath(os::Narrow(argv[1]));
+    g_probe = PathArguments(argc, argv, 1, "error_box_test PROBE_EXE")[0];
     return RUN_ALL_TESTS();
 }

@@ -207,7 +207,7 @@ TEST(ExtractResource, RunningGameIsLeftAlone) {
     ASSERT_TRUE(CopyFileW(self, (dir / L"TORVELIN.EXE").c_str(), FALSE));
     const Bytes old = ReadFileBytes(dir / L"TORVELIN.EXE");
     ChildProcess game(dir / L"TORVELIN.EXE", L"--wait");
-    ASSERT_FALSE(game.WaitForExit(500)) << "the stand-in game must keep running";
+    ASSERT_FALSE(game.WaitForExit(500ms)) << "the stand-in game must keep running";
 
     const Outcome got = Extract(L"GOOD", dir / L"TORVELIN.EXE");
     EXPECT_EQ(int(got.kind), int(Kind::FCreateError));
@@ -253,7 +253,7 @@ TEST(ExtractResource, KilledWhileWritingLeavesTheOldFileAndTheNextRunCleansUp) {
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     ChildProcess helper(self, L"--extract-and-wait \"" + s.target + L"\" " + eventName);
     const HANDLE waits[] = {reached.get(), helper.Handle()};
-    ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, kPatience), WAIT_OBJECT_0)
+    ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, DWORD(kDeadline.count())), WAIT_OBJECT_0)
         << "the helper ended or never reached its first block";
     helper.Kill();
 

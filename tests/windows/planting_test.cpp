@@ -13,7 +13,9 @@
 #include "os/unicode.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
-#include "tests/windows/support/record_backup.h"
+#include "tests/windows/support/registry.h"
+#include "tests/windows/support/setup_exe.h"
+#include "tests/windows/support/ui.h"
 
 namespace {
 
@@ -55,12 +57,12 @@ std::set<std::wstring> RunPlanted(const std::wstring& exe, const std::wstring& n
     const std::wstring overrides = Plant(dir);
     EXPECT_TRUE(CopyFileW(exe.c_str(), (dir / name).c_str(), FALSE));
     ChildProcess program(dir / name, args, {overrides});
-    HWND window = WaitForWindow(program.Id(), L"", title);
+    HWND window = WaitForWindow(program.Id(), title);
     EXPECT_TRUE(window) << os::Narrow(name) << " showed no window";
     if (window) act(program, window);
-    if (!program.WaitForExit(0)) {
+    if (program.Running()) {
         PostMessageW(window, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(program.WaitForExit(kPatience));
+        EXPECT_TRUE(program.WaitForExit());
     }
     return Loaded(dir);
 }
@@ -78,17 +80,15 @@ TEST(DllPlanting, SetupLoadsNoPlantedDllBeyondAMinimalProgram) {
     ScratchFolder game;
     WriteFileBytes(game / L"MG_DATA.MBL", Bytes(16, 1));
     WriteFileBytes(game / L"TORVELIN.EXE", OldContent(1000));
-    RecordBackup::Set(game.Path() + L"\\");
+    SetRecord(game.Path() + L"\\");
     const auto setup =
         RunPlanted(g_setup, L"SETUP.EXE", L"", L"トルヴェリン・アップデーター", [](ChildProcess& program, HWND window) {
             // The whole road: the update, its message box, the end.
-            for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-                if (WindowText(c) == L"アップデート開始") ClickButton(c);
-            HWND done = WaitForWindow(program.Id(), L"", L"情報");
+            Click(ChildWithText(window, L"アップデート開始"));
+            HWND done = WaitForWindow(program.Id(), L"情報");
             EXPECT_TRUE(done) << "the update did not complete";
-            for (HWND c = done ? GetWindow(done, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
-                if (WindowText(c) == L"OK") ClickButton(c);
-            EXPECT_TRUE(program.WaitForExit(kPatience));
+            if (done) Click(ChildWithText(done, L"OK"));
+            EXPECT_TRUE(program.WaitForExit());
         });
 
     std::set<std::wstring> beyond;
@@ -104,12 +104,9 @@ TEST(DllPlanting, SetupLoadsNoPlantedDllBeyondAMinimalProgram) {
 
 int wmain(int argc, wchar_t** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: planting_test SETUP_EXE BASELINE_EXE PLANTED_DLL_FOLDER\n");
-        return 2;
-    }
-    g_setup = FromHostPath(os::Narrow(argv[1]));
-    g_baseline = FromHostPath(os::Narrow(argv[2]));
-    g_planted = FromHostPath(os::Narrow(argv[3]));
+    const auto paths = PathArguments(argc, argv, 3, "planting_test SETUP_EXE BASELINE_EXE PLANTED_DLL_FOLDER");
+    g_setup = paths[0];
+    g_baseline = paths[1];
+    g_planted = paths[2];
     return RUN_ALL_TESTS();
 }

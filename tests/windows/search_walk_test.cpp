@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "install/search.h"
-#include "tests/e2e/driver.h"
 #include "tests/windows/support/files.h"
 
 namespace {
@@ -22,7 +21,7 @@ constexpr wchar_t kMarker[] = L"MG_DATA.MBL";
 // Folders end in "\", other entries are files.
 void MakeTree(const std::wstring& root, const std::vector<std::wstring>& entries) {
     CreateDirectoryW(root.c_str(), nullptr);
-    for (const std::wstring& entry : entries) e2e::MakePath(root + L"\\" + entry);
+    for (const std::wstring& entry : entries) testsupport::MakePath(root + L"\\" + entry);
 }
 
 struct Result {

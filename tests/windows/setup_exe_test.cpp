@@ -9,13 +9,9 @@
 
 #include <string>
 
-#include "os/handle.h"
-#include "os/unicode.h"
 #include "payload/checksum.h"
-#include "payload/decoder.h"
-#include "payload/memory_stream.h"
 #include "payload/payload_info.h"
-#include "tests/windows/support/files.h"
+#include "tests/windows/support/setup_exe.h"
 
 namespace {
 
@@ -25,35 +21,10 @@ std::wstring g_setup, g_carried;  // g_carried empty: not known
 
 const wchar_t kWindowTitle[] = L"トルヴェリン・アップデーター";
 
-Bytes CarriedGame();
-
-struct Module {
-    explicit Module(const std::wstring& path)
-        : handle(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-    Bytes Resource(const wchar_t* name, const wchar_t* type) const {
-        HRSRC info = FindResourceW(handle.get(), name, type);
-        if (!info) return {};
-        const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(handle.get(), info)));
-        return Bytes(data, data + SizeofResource(handle.get(), info));
-    }
-    os::UniqueModule handle;
-};
-
-// The game as SETUP.EXE carries it, decoded.
-Bytes CarriedGame() {
-    Module setup(g_setup);
-    const Bytes container = setup.Resource(L"EXE", MAKEINTRESOURCEW(10));
-    payload::MemorySource source(container);
-    payload::VectorSink decoded;
-    payload::DecodePayload(source, decoded);
-    return decoded.bytes;
-}
-
 TEST(SetupExe, CarriesTheGameWithItsSizeAndChecksum) {
-    Module setup(g_setup);
-    ASSERT_TRUE(setup.handle);
-    const Bytes info = setup.Resource(L"EXE_INFO", MAKEINTRESOURCEW(10));
-    const Bytes game = CarriedGame();
+    const Bytes info = ResourceOf(g_setup, L"EXE_INFO", MAKEINTRESOURCEW(10));
+    ASSERT_FALSE(info.empty());
+    const Bytes game = CarriedGame(g_setup);
     ASSERT_FALSE(game.empty());
     if (!g_carried.empty()) {
         EXPECT_EQ(game, ReadFileBytes(g_carried));
@@ -65,8 +36,7 @@ TEST(SetupExe, CarriesTheGameWithItsSizeAndChecksum) {
 }
 
 TEST(SetupExe, ManifestAsksForHighestAvailableCommonControls6AndNoDpiAwareness) {
-    Module setup(g_setup);
-    const Bytes raw = setup.Resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    const Bytes raw = ResourceOf(g_setup, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     const std::string manifest(raw.begin(), raw.end());
     ASSERT_FALSE(manifest.empty());
     for (const char* needed :
@@ -100,11 +70,8 @@ TEST(SetupExe, VersionInformationNamesTheProgram) {
 
 int wmain(int argc, wchar_t** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: setup_exe_test SETUP_EXE CARRIED_EXE|-\n");
-        return 2;
-    }
-    g_setup = FromHostPath(os::Narrow(argv[1]));
-    if (std::wstring(argv[2]) != L"-") g_carried = FromHostPath(os::Narrow(argv[2]));
+    const auto paths = PathArguments(argc, argv, 2, "setup_exe_test SETUP_EXE CARRIED_EXE|-");
+    g_setup = paths[0];
+    g_carried = paths[1];
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
-// Scratch folders and whole-file helpers for the Windows tests. Everything
+// Scratch folders, files and folders of a test's making, and whole-file
+// helpers for the Windows tests. Everything
 // goes through the W functions on real files under Wine.
 #pragma once
 
@@ -30,12 +31,18 @@ private:
 };
 
 void RemoveTree(const std::wstring& path);
+// Everything in a folder (a scratch drive's root, say) removed; links are
+// removed, not followed.
+void EmptyFolder(const std::wstring& folder);
+// Creates the folders of `path` and, unless it ends in "\", the (empty) file.
+void MakePath(const std::wstring& path);
 
 // Throw std::runtime_error when the file system says no: a test helper that
 // fails silently would let the test check the wrong thing.
 void WriteFileBytes(const std::wstring& path, const Bytes& bytes);
 Bytes ReadFileBytes(const std::wstring& path);
 bool Exists(const std::wstring& path);
+bool FolderExists(const std::wstring& path);
 // Names in a folder, "." and ".." left out.
 std::set<std::wstring> ListFolder(const std::wstring& folder);
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 #include "os/unicode.h"
-#include "win/gdi.h"
 
 namespace testsupport {
 namespace {
@@ -20,38 +20,34 @@ std::vector<wchar_t> EnvironmentWith(const std::vector<std::wstring>& extra) {
     return block;
 }
 
-struct Search {
-    DWORD pid;
-    const std::wstring* className;
-    const std::wstring* title;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK Match(HWND window, LPARAM param) {
-    auto* s = reinterpret_cast<Search*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != s->pid || !IsWindowVisible(window)) return TRUE;
-    if (!s->className->empty() && ClassName(window) != *s->className) return TRUE;
-    if (!s->title->empty() && WindowText(window) != *s->title) return TRUE;
-    s->found = window;
-    return FALSE;
-}
-
 }  // namespace
 
-StartedProcess StartProcess(const std::wstring& exe, std::wstring commandLine, const std::wstring& folder,
-                            std::vector<wchar_t>* environment) {
+bool WaitUntil(const std::function<bool()>& done, Duration deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& args,
+                           const std::vector<std::wstring>& extraEnvironment, const std::wstring& folder) {
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!args.empty()) commandLine += L" " + args;
+    std::vector<wchar_t> environment = EnvironmentWith(extraEnvironment);
     constexpr int kAttempts = 4;
     for (int attempt = 1;; ++attempt) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                           environment ? CREATE_UNICODE_ENVIRONMENT : 0, environment ? environment->data() : nullptr,
-                           folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
+        std::wstring line = commandLine;  // CreateProcessW may write into it
+        if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                           environment.data(), folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
             const os::UniqueKernelHandle thread(pi.hThread);
-            return {os::UniqueKernelHandle(pi.hProcess), pi.dwProcessId};
+            process_.reset(pi.hProcess);
+            id_ = pi.dwProcessId;
+            return;
         }
         const DWORD error = GetLastError();
         if (error != ERROR_INTERNAL_ERROR || attempt == kAttempts)
@@ -62,111 +58,30 @@ StartedProcess StartProcess(const std::wstring& exe, std::wstring commandLine, c
     }
 }
 
-ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& args,
-                           const std::vector<std::wstring>& extraEnvironment) {
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    if (!args.empty()) commandLine += L" " + args;
-    std::vector<wchar_t> environment = EnvironmentWith(extraEnvironment);
-    StartedProcess started = StartProcess(exe, std::move(commandLine), L"", &environment);
-    process_ = std::move(started.process);
-    id_ = started.id;
-}
-
 ChildProcess::~ChildProcess() {
-    if (!WaitForExit(0)) Kill();
+    if (process_ && Running()) Kill();
 }
 
-bool ChildProcess::WaitForExit(DWORD ms) { return WaitForSingleObject(process_.get(), ms) == WAIT_OBJECT_0; }
+bool ChildProcess::Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
 
-DWORD ChildProcess::ExitCode() const {
+std::optional<DWORD> ChildProcess::WaitForExit(Duration deadline) const {
+    if (WaitForSingleObject(process_.get(), static_cast<DWORD>(deadline.count())) != WAIT_OBJECT_0) return std::nullopt;
     DWORD code = 0;
     GetExitCodeProcess(process_.get(), &code);
     return code;
 }
 
+void ChildProcess::WaitForInputIdle() const { ::WaitForInputIdle(process_.get(), 10000); }
+
 void ChildProcess::Kill() {
     TerminateProcess(process_.get(), 99);
-    WaitForSingleObject(process_.get(), INFINITE);
+    WaitForSingleObject(process_.get(), 5000);
 }
 
-HWND FindProcessWindow(DWORD pid, const std::wstring& className, const std::wstring& title) {
-    Search s{pid, &className, &title};
-    EnumWindows(&Match, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
-HWND WaitForWindow(DWORD pid, const std::wstring& className, const std::wstring& title, DWORD ms) {
-    const ULONGLONG until = GetTickCount64() + ms;
-    for (;;) {
-        if (HWND w = FindProcessWindow(pid, className, title)) return w;
-        if (GetTickCount64() >= until) return nullptr;
-        Sleep(50);
-    }
-}
-
-std::wstring WindowText(HWND window) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length)) return {};
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 10000,
-                        &copied);
-    text.resize(copied);
-    return text;
-}
-
-std::wstring ClassName(HWND window) {
-    wchar_t name[256];
-    const int n = GetClassNameW(window, name, 256);
-    return std::wstring(name, n > 0 ? n : 0);
-}
-
-MessageBoxView ReadMessageBox(HWND box) {
-    MessageBoxView view;
-    view.caption = WindowText(box);
-    view.owner = GetWindow(box, GW_OWNER);
-    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        const std::wstring cls = ClassName(child);
-        if (_wcsicmp(cls.c_str(), L"Button") == 0 && IsWindowVisible(child)) view.buttons.push_back(WindowText(child));
-        if (GetDlgCtrlID(child) == 0xFFFF) view.text = WindowText(child);  // a message box's text
-    }
-    return view;
-}
-
-IconHue WaitForIconHue(HWND box, DWORD ms) {
-    // Read from the screen: a window DC of another process's window has no
-    // pixels of that window under Wine.
-    const ULONGLONG until = GetTickCount64() + ms;
-    for (;;) {
-        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
-            RECT r;
-            GetWindowRect(child, &r);
-            win::WindowDc screen(nullptr);
-            int red = 0, blue = 0;
-            for (int y = r.top; y < r.bottom; ++y) {
-                for (int x = r.left; x < r.right; ++x) {
-                    const COLORREF c = GetPixel(screen.get(), x, y);
-                    const int R = GetRValue(c), G = GetGValue(c), B = GetBValue(c);
-                    if (R > 150 && G < 110 && B < 110)
-                        ++red;
-                    else if (B > 150 && R < 110)
-                        ++blue;
-                }
-            }
-            if (red > 30 && red > 3 * blue) return IconHue::Red;
-            if (blue > 30 && blue > 3 * red) return IconHue::Blue;
-        }
-        if (GetTickCount64() >= until) return IconHue::None;
-        Sleep(100);
-    }
-}
-
-void ClickButton(HWND dialog, int id) { ClickButton(GetDlgItem(dialog, id)); }
-
-void ClickButton(HWND button) {
-    PostMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
+ChildProcess StartIdle(const std::wstring& exe, const std::wstring& folder) {
+    ChildProcess child(exe, L"", {}, folder);
+    child.WaitForInputIdle();
+    return child;
 }
 
 }  // namespace testsupport

@@ -1,15 +1,45 @@
-// Registry states that the tests make for real under Wine.
+// The registry as the tests make it under Wine: the game folder record of the
+// test prefix (HKEY_CURRENT_USER\Software\KAVO\TORVELIN, value GameDir), kept
+// and put back around a test, and keys that deny access for real.
 #pragma once
 
 #include <windows.h>
 
 #include <sddl.h>  // after <windows.h>, which it needs
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "os/handle.h"
 
 namespace testsupport {
+
+// Records `folder` (with its trailing separator) as the game folder; a value
+// of any type and data with SetRecordRaw. Throw std::runtime_error when the
+// key cannot be made.
+void SetRecord(const std::wstring& folder);
+void SetRecordRaw(DWORD type, const void* data, DWORD size);
+// Removes Software\KAVO with everything below it.
+void DeleteRecord();
+// The record's folder; none when the value is missing or no string.
+std::optional<std::wstring> ReadRecord();
+
+// Keeps the record as it was and puts it back afterwards.
+class RecordBackup {
+public:
+    RecordBackup();
+    ~RecordBackup();
+    RecordBackup(const RecordBackup&) = delete;
+    RecordBackup& operator=(const RecordBackup&) = delete;
+
+private:
+    struct Saved {
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    std::optional<Saved> saved_;
+};
 
 // A key (created when missing) that denies everyone setting values and
 // creating subkeys, for as long as this lives: opening it for full access

@@ -1,0 +1,43 @@
+#include "tests/windows/support/setup_exe.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "os/handle.h"
+#include "os/unicode.h"
+#include "payload/decoder.h"
+#include "payload/memory_stream.h"
+
+namespace testsupport {
+
+std::vector<std::wstring> PathArguments(int argc, wchar_t** argv, int count, const char* usage) {
+    if (argc != count + 1) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        std::exit(2);
+    }
+    std::vector<std::wstring> paths;
+    for (int i = 1; i < argc; ++i)
+        paths.push_back(std::wstring(argv[i]) == L"-" ? std::wstring() : FromHostPath(os::Narrow(argv[i])));
+    return paths;
+}
+
+Bytes ResourceOf(const std::wstring& program, const wchar_t* name, const wchar_t* type) {
+    const os::UniqueModule module(
+        LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    const HRSRC info = module ? FindResourceW(module.get(), name, type) : nullptr;
+    if (!info) return {};
+    const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(module.get(), info)));
+    return Bytes(data, data + SizeofResource(module.get(), info));
+}
+
+Bytes CarriedGame(const std::wstring& setupExe) {
+    const Bytes container = ResourceOf(setupExe, L"EXE", MAKEINTRESOURCEW(10));
+    payload::MemorySource source(container);
+    payload::VectorSink decoded;
+    payload::DecodePayload(source, decoded);
+    return decoded.bytes;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,84 @@
+// Drives another process's windows as a user would: finds them, reads their
+// texts and pixels, clicks, presses keys and waits for what follows, each
+// wait with a deadline rather than a sleep.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/windows/support/wait.h"
+
+namespace testsupport {
+
+// Top-level windows of a process with a given caption (any when empty).
+std::vector<HWND> TopLevelWindows(DWORD pid, const std::wstring& caption = L"", bool visibleOnly = false);
+// A visible top-level window of the process with the caption; null when none.
+HWND FindWindowOf(DWORD pid, const std::wstring& caption);
+// Waits for one; null when none appeared within the deadline.
+HWND WaitForWindow(DWORD pid, const std::wstring& caption, Duration deadline = kDeadline);
+// Waits until the window is hidden or gone; true when it was.
+bool WaitHidden(HWND window, Duration deadline = kDeadline);
+
+// WM_GETTEXT, which works across processes (GetWindowText does not).
+std::wstring TextOf(HWND hwnd);
+std::wstring ClassOf(HWND hwnd);
+RECT WindowRectOf(HWND hwnd);
+RECT ClientRectOf(HWND hwnd);  // size of the client area, origin 0
+// Child windows in creation order, as the window manager keeps them.
+std::vector<HWND> Children(HWND parent);
+// The child with this exact text; null when there is none.
+HWND ChildWithText(HWND parent, const std::wstring& text);
+// The children of one window class ("Edit", "ListBox"...), in creation order.
+std::vector<HWND> ChildrenOfClass(HWND parent, const std::wstring& cls);
+// A child's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND child);
+
+// Clicks a button the way a user does, without waiting for what the click
+// runs: the click may open a modal window that keeps the handler busy.
+void Click(HWND button);
+// The command of a dialog's button with this id, posted as a click sends it.
+void ClickButton(HWND dialog, int id);
+// The title bar's close box.
+void CloseFromTitleBar(HWND window);
+void PressKey(HWND window, WORD vk);
+// A double click at a point of the window's client area, as the mouse gives it.
+void DoubleClickAt(HWND window, int x, int y);
+// Types over a control's whole text (an edit box).
+void SetText(HWND hwnd, const std::wstring& text);
+
+// The window with keyboard focus in the thread that owns `window`.
+HWND FocusOf(HWND window);
+
+// A window's client area as shown on screen, copied once; pixels are then
+// read from the copy.
+class Snapshot {
+public:
+    explicit Snapshot(HWND window);
+    COLORREF At(int x, int y) const;  // client coordinates
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<DWORD> pixels_;  // 32-bit BGRX rows, top-down
+};
+
+// The system's message box (class "#32770") as the user sees it.
+struct MessageBoxView {
+    HWND hwnd = nullptr;
+    std::wstring caption;
+    std::wstring text;
+    std::vector<std::wstring> buttons;  // visible buttons' captions in child order
+    HWND owner = nullptr;
+};
+MessageBoxView ReadMessageBox(HWND box);
+// The first message box of the process; hwnd null when none came.
+MessageBoxView WaitForMessageBox(DWORD pid, Duration deadline = kDeadline);
+
+// The icon's colour as painted: the stop icon is red, the information icon blue.
+enum class IconHue { None, Red, Blue };  // None: no clear colour within the wait
+IconHue WaitForIconHue(HWND box, Duration deadline = 10s);
+
+}  // namespace testsupport
