@@ -48,29 +48,31 @@ private:
     Type h_ = Traits::Invalid();
 };
 
-struct KernelHandleTraits {  // events, mutexes, processes, threads: null when invalid
-    using Type = HANDLE;
+// The traits' two kinds of invalid value.
+template <typename T>
+struct NullWhenInvalid {
+    using Type = T;
     static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { CloseHandle(h); }
 };
-struct FileHandleTraits {  // CreateFileW: INVALID_HANDLE_VALUE when invalid
+struct InvalidHandleValueWhenInvalid {
     using Type = HANDLE;
     static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+};
+
+// Events, mutexes, processes, threads.
+struct KernelHandleTraits : NullWhenInvalid<HANDLE> {
     static void Close(Type h) noexcept { CloseHandle(h); }
 };
-struct FindHandleTraits {
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+struct FileHandleTraits : InvalidHandleValueWhenInvalid {  // CreateFileW
+    static void Close(Type h) noexcept { CloseHandle(h); }
+};
+struct FindHandleTraits : InvalidHandleValueWhenInvalid {
     static void Close(Type h) noexcept { FindClose(h); }
 };
-struct RegKeyTraits {
-    using Type = HKEY;
-    static Type Invalid() noexcept { return nullptr; }
+struct RegKeyTraits : NullWhenInvalid<HKEY> {
     static void Close(Type h) noexcept { RegCloseKey(h); }
 };
-struct ModuleTraits {  // LoadLibraryExW
-    using Type = HMODULE;
-    static Type Invalid() noexcept { return nullptr; }
+struct ModuleTraits : NullWhenInvalid<HMODULE> {  // LoadLibraryExW
     static void Close(Type h) noexcept { FreeLibrary(h); }
 };
 

@@ -169,15 +169,19 @@ void ComboBox::Notify(WORD code) {
     if (code == CBN_SELCHANGE && onChange) onChange();
 }
 
-void Image::RegisterWindowClass(HINSTANCE instance) {
+void RegisterClassOfOurs(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HICON icon, HBRUSH background) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WndProc;
+    wc.lpfnWndProc = proc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kImageClass;
+    wc.hIcon = icon;
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
     RegisterClassExW(&wc);
 }
+
+void Image::RegisterWindowClass(HINSTANCE instance) { RegisterClassOfOurs(instance, kImageClass, WndProc); }
 
 Image::Image(HWND parent, int id, const RECT& bounds) : Control(CreateChild(kImageClass, 0, parent, id, bounds, L"")) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

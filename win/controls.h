@@ -14,6 +14,11 @@
 
 namespace win {
 
+// Registers a window class of the program's module (the forms', the image's)
+// with the arrow cursor.
+void RegisterClassOfOurs(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HICON icon = nullptr,
+                         HBRUSH background = nullptr);
+
 class Control {
 public:
     virtual ~Control() = default;

@@ -37,15 +37,8 @@ int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
 void Form::RegisterWindowClass(HINSTANCE instance) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = StaticWndProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kFormClass;
-    RegisterClassExW(&wc);
+    RegisterClassOfOurs(instance, kFormClass, StaticWndProc, LoadIconW(nullptr, IDI_APPLICATION),
+                        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
 void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height, int left, int top) {

@@ -9,19 +9,13 @@
 namespace win {
 
 template <typename T>
-struct GdiObjectTraits {  // fonts, bitmaps, brushes, pens
-    using Type = T;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DeleteObject(h); }
+struct GdiObjectTraits : os::NullWhenInvalid<T> {  // fonts, bitmaps, brushes, pens
+    static void Close(T h) noexcept { DeleteObject(h); }
 };
-struct MemoryDcTraits {  // CreateCompatibleDC
-    using Type = HDC;
-    static Type Invalid() noexcept { return nullptr; }
+struct MemoryDcTraits : os::NullWhenInvalid<HDC> {  // CreateCompatibleDC
     static void Close(Type h) noexcept { DeleteDC(h); }
 };
-struct WindowTraits {  // top-level windows we create; child windows go with their parent
-    using Type = HWND;
-    static Type Invalid() noexcept { return nullptr; }
+struct WindowTraits : os::NullWhenInvalid<HWND> {  // top-level windows we create; child windows go with their parent
     static void Close(Type h) noexcept { DestroyWindow(h); }
 };
 
