@@ -24,7 +24,7 @@ targets=("$@")
 # flush points (a 3-byte match makes 4096 bytes) and every failure. The round
 # trip's cost grows with the input's length times the match lengths its
 # optimal parse weighs (up to 255 per byte): measured at 0.56 ms of CPU a run
-# at 1100 bytes, 0.94 at 1536, 1.4 at 2048, 4 and more at 8 KiB. 1100 bytes
+# at 1100 bytes, 0.94 at 1536, 1.4 at 2048, 2 to 4 at 8 KiB. 1100 bytes
 # still hold a 1024-byte match after a byte (the 1024 escape, the parse's cut
 # at a match of 1024) and every other token kind; longer seeds are fuzzed by
 # their first 1100 bytes, and the encoder's own tests cover the longer ones.
