@@ -150,7 +150,8 @@ void PrintPackerMemory() {
 }
 
 // The decoder's heap for the largest container, beside what it should take:
-// its input (packedSize + 256 spare bytes) and the 3 MiB window.
+// its input (packedSize + 256 spare bytes) and the window (3 MiB, or less for
+// an output that cannot reach that far).
 void PrintDecoderMemory() {
     const Bytes* largest = nullptr;
     for (const Bytes& p : Packed(0)) {
@@ -164,9 +165,11 @@ void PrintDecoderMemory() {
     const std::size_t before = bench::HeapInUse();
     payload::DecodePayload(source, sink);
     const std::size_t peak = bench::HeapPeak() - before;
-    const std::size_t expected = largest->size() - payload::kHeaderSize + payload::kSpareBytes + payload::kWindowSize;
-    std::printf("\nDecoder memory: %zu bytes for a container of %zu (packedSize + 256 + 3 MiB = %zu)\n", peak,
-                largest->size(), expected);
+    const std::size_t window =
+        payload::DecoderWindowSize(payload::LoadLE32(largest->data() + 4), payload::LoadLE32(largest->data() + 8));
+    const std::size_t expected = largest->size() - payload::kHeaderSize + payload::kSpareBytes + window;
+    std::printf("\nDecoder memory: %zu bytes for a container of %zu (packedSize + 256 + window of %zu = %zu)\n", peak,
+                largest->size(), window, expected);
 }
 
 void PrintSizes() {

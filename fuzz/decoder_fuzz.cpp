@@ -11,17 +11,30 @@
 #include "tests/support/recording_streams.h"
 #include "tests/support/reference_decoder.h"
 
+namespace {
+
+// A pipe that claims far more than it holds makes the decoder allocate the
+// claim before its read fails: worth a run for claims near the input's size,
+// where the decoder's handling is the same, but not for a few bytes claiming
+// a gigabyte, which would spend the run in the allocator.
+constexpr std::size_t kPipeClaimSlack = 65536;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using testsupport::Outcome;
-    const std::vector<std::uint8_t> input(data, data + size);
-    const testsupport::ReferenceResult expected = testsupport::ReferenceDecode(input);
+    // Kept from run to run, so that a run pays for decoding and not for
+    // growing fresh buffers to the output's size.
+    static testsupport::ReferenceResult expected;
+    static testsupport::RecordingSink sink;
+    testsupport::ReferenceDecode(data, size, expected);
+    sink.Reset();
 
     // The decoder ignores the tag, so its first byte is free to choose the
-    // source: one that can tell its size (a file, a resource) or a pipe. One
-    // decode per run: under ASan each call's 3 MiB window costs a fresh mapping.
-    const bool sizeable = size == 0 || (data[0] & 1) != 0;
-    testsupport::RecordingSource source(input, sizeable);
-    testsupport::RecordingSink sink;
+    // source: one that can tell its size (a file, a resource) or a pipe.
+    const std::uint32_t claim = size >= payload::kHeaderSize ? std::uint32_t(payload::LoadLE32(data + 4)) : 0;
+    const bool sizeable = size == 0 || (data[0] & 1) != 0 || claim > size + kPipeClaimSlack;
+    testsupport::RecordingSource source(std::vector<std::uint8_t>(data, data + size), sizeable);
     const Outcome got = testsupport::DecodeOutcome(source, sink);
     FUZZ_CHECK(got == expected.outcome);
     if (got != Outcome::Ok) return 0;

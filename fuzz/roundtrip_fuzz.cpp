@@ -14,13 +14,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> input(data, data + size);
+    static testsupport::ReferenceResult reference;  // its buffers kept from run to run
     for (int level : {payload::kMinLevel, payload::kDefaultLevel}) {
         const std::vector<std::uint8_t> container = payload::EncodePayload(data, size, {level});
         payload::MemorySource source(container);
         payload::VectorSink sink;
         payload::DecodePayload(source, sink);
         FUZZ_CHECK(sink.bytes == input);
-        const testsupport::ReferenceResult reference = testsupport::ReferenceDecode(container);
+        testsupport::ReferenceDecode(container.data(), container.size(), reference);
         FUZZ_CHECK(reference.outcome == testsupport::Outcome::Ok && reference.output == input);
         bool wellFormed = true;
         try {

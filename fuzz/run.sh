@@ -3,31 +3,61 @@
 # each for a fixed time from its seed corpus. Fails on the first crash,
 # sanitizer report, failed check or leak; the input that did it is kept in
 # build/fuzz/artifacts/<target>/ (replay it with the host build's
-# build/host/fuzz/<target>_fuzz FILE).
-#   fuzz/run.sh                  45 s per target
+# build/host/fuzz/<target>_fuzz FILE). Prints, per target, the runs and runs
+# per second beside the seed count and the machine's load, which a shared
+# machine's figures need.
+#   fuzz/run.sh                  both targets, 45 s each
+#   fuzz/run.sh roundtrip        one of them
 #   FUZZ_SECONDS=600 fuzz/run.sh longer runs
+# New inputs collect in build/fuzz/corpus-work/<target>; fold them into the
+# seeds, minimised, with
+#   build/fuzz/fuzz/<target>_fuzz -merge=1 -max_len=N fuzz/corpus/<target> build/fuzz/corpus-work/<target>
+# with the target's N from max_len below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-45}
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(decoder roundtrip)
+
+# Longest input per target. A container of 8 KiB reaches every token, the
+# flush points (a 3-byte match makes 4096 bytes) and every failure. The round
+# trip's cost grows with the input's length times the match lengths its
+# optimal parse weighs (up to 255 per byte): measured at 0.56 ms of CPU a run
+# at 1100 bytes, 0.94 at 1536, 1.4 at 2048, 2 to 4 at 8 KiB. 1100 bytes
+# still hold a 1024-byte match after a byte (the 1024 escape, the parse's cut
+# at a match of 1024) and every other token kind; longer seeds are fuzzed by
+# their first 1100 bytes, and the encoder's own tests cover the longer ones.
+declare -A max_len=([decoder]=8192 [roundtrip]=1100)
+
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 2
 
-for target in decoder roundtrip; do
+for target in "${targets[@]}"; do
+  [ -n "${max_len[$target]:-}" ] || { echo "fuzz: no target $target" >&2; exit 2; }
   # New inputs go to a scratch copy, never into the committed seeds.
   work=build/fuzz/corpus-work/$target
   artifacts=build/fuzz/artifacts/$target
   mkdir -p "$work" "$artifacts"
   log=build/fuzz/$target.log
-  echo "--- fuzzing $target for ${seconds}s (log: $log)"
+  seeds=$(find "fuzz/corpus/$target" -type f | wc -l)
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
+  echo "--- fuzzing $target for ${seconds}s (log: $log; load $load)"
   status=0
+  # No run needs more than some MiB; an allocation past 64 MiB is a size taken
+  # from a header unchecked.
   build/fuzz/fuzz/${target}_fuzz "$work" "fuzz/corpus/$target" \
-    -max_total_time="$seconds" -max_len=8192 -timeout=30 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
-  tail -n 12 "$log"
+    -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=30 -rss_limit_mb=4096 \
+    -malloc_limit_mb=64 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
+  tail -n 8 "$log"
   if [ "$status" -ne 0 ]; then
     echo "fuzz: $target failed (exit $status); the input is in $artifacts/" >&2
     exit 1
   fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  added=$(sed -n 's/^stat::new_units_added: *//p' "$log")
+  echo "fuzz: $target: $runs runs, $rate runs/s, from $seeds seeds, $added new inputs" \
+    "(load $load before, $(cut -d' ' -f1-3 /proc/loadavg) after)"
 done
 echo "fuzz: no failures"

@@ -23,7 +23,7 @@ inline std::uint32_t Flags(std::uint8_t byte) { return std::uint32_t(byte) << 24
 // Fixed-size copies that compile to a load and a store. The two may overlap
 // (a match close behind what it writes), so the bytes pass through a local:
 // all are read before any is written. The fast loop writes past the end of a
-// token (the window has room after 2 MiB + 4 KiB) and reads past the end of a
+// token (DecoderWindowSize leaves room for it) and reads past the end of a
 // token's bytes (inside the stream, or its spare bytes).
 template <std::size_t N>
 inline void CopyBlock(std::uint8_t* to, const std::uint8_t* from) {
@@ -205,6 +205,20 @@ void DecodeFast(Cursor& c, std::uint8_t* const win, const std::size_t fastStop, 
 
 }  // namespace
 
+// A window sized to the output, when that is under 3 MiB, costs a small
+// container no more than it needs. A token writes at most 39 bytes past its
+// end (a literal run's three 16-byte copies).
+std::size_t DecoderWindowSize(std::int32_t packedSize, std::int32_t unpackedSize) {
+    constexpr std::int64_t kWriteSlack = 64;
+    static_assert(kFlushAt + kMaxTokenLength + kWriteSlack <= kWindowSize);
+    // The token that reaches unpackedSize may pass it by up to 4095 bytes;
+    // each token takes at least one stream byte and makes at most 4096 bytes
+    // from three.
+    const std::int64_t claimed = std::int64_t(std::max(unpackedSize, 0)) + kMaxTokenLength;
+    const std::int64_t producible = (std::int64_t(std::max(packedSize, 0)) / 3 + 1) * kMaxTokenLength;
+    return std::size_t(std::min<std::int64_t>(std::min(claimed, producible) + kWriteSlack, kWindowSize));
+}
+
 void DecodePayload(ByteSource& source, ByteSink& destination) {
     std::uint8_t raw[kHeaderSize];
     source.ReadBuffer(raw, sizeof raw);
@@ -215,7 +229,7 @@ void DecodePayload(ByteSource& source, ByteSink& destination) {
 
     std::unique_ptr<std::uint8_t[]> input(new std::uint8_t[packed + kSpareBytes]);
     std::memset(input.get() + packed, 0, kSpareBytes);
-    std::unique_ptr<std::uint8_t[]> window(new std::uint8_t[kWindowSize]);
+    std::unique_ptr<std::uint8_t[]> window(new std::uint8_t[DecoderWindowSize(header.packedSize, header.unpackedSize)]);
     source.ReadBuffer(input.get(), packed);
 
     const std::uint8_t* const end = input.get() + packed;  // token bytes must lie before this

@@ -4,11 +4,11 @@
 // Contract, for any input bytes whatsoever:
 // - the source sees exactly two ReadBuffer calls, 16 bytes and then packedSize
 //   bytes; it is never read further and never seeked;
-// - the destination sees 1 MiB WriteBuffer blocks each time the 3 MiB window
+// - the destination sees 1 MiB WriteBuffer blocks each time the window
 //   reaches 2 MiB, then one write of the rest: an output under 2 MiB arrives in
 //   one single write at the end;
-// - memory: packedSize + 256 bytes of input and the 3 MiB window, allocated
-//   once per call; nothing per token;
+// - memory: packedSize + 256 bytes of input and the window, 3 MiB or less
+//   (DecoderWindowSize), allocated once per call; nothing per token;
 // - the decoder never reads or writes outside its buffers. A negative
 //   packedSize, a match reaching before the first byte produced, or a token
 //   needing a byte past the token stream throws ECorruptData;
@@ -28,5 +28,10 @@ public:
 };
 
 void DecodePayload(ByteSource& source, ByteSink& destination);
+
+// The window DecodePayload allocates for a header's sizes: kWindowSize, or
+// less when the output cannot reach that far (unpackedSize plus one token, or
+// 4096 bytes for every 3 bytes of stream).
+std::size_t DecoderWindowSize(std::int32_t packedSize, std::int32_t unpackedSize);
 
 }  // namespace payload

@@ -306,6 +306,45 @@ TEST(DecodePayload, OversizedPackedSizeFailsBeforeAllocating) {
     EXPECT_EQ(source.reads, (std::vector<std::size_t>{16}));
 }
 
+TEST(DecodePayload, WindowIsSizedToWhatTheOutputCanNeed) {
+    // The output plus one more token and 64 bytes, the stream's bound (4096
+    // bytes per 3), or 3 MiB, whichever is least.
+    constexpr std::size_t kExtra = payload::kMaxTokenLength + 64;
+    const struct {
+        std::int32_t packed, unpacked;
+        std::size_t window;
+    } cases[] = {
+        {0, 0, kExtra},
+        {10, -5, kExtra},
+        {19, 23, 23 + kExtra},
+        {5, INT32_MAX, 2 * payload::kMaxTokenLength + 64},
+        {1000000, 2000000, 2000000 + kExtra},
+        {1000000, std::int32_t(payload::kWindowSize - kExtra), payload::kWindowSize},
+        {1000000, std::int32_t(payload::kWindowSize - kExtra + 1), payload::kWindowSize},
+        {INT32_MAX, INT32_MAX, payload::kWindowSize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.packed) + " " + std::to_string(c.unpacked));
+        EXPECT_EQ(payload::DecoderWindowSize(c.packed, c.unpacked), c.window);
+    }
+}
+
+// Decodes whose writes reach their window's end: the token that passes
+// unpackedSize by 4095 bytes, a literal run that passes it, and a stream that
+// makes all it can before it runs out. Under ASan (host-asan) a write past
+// the window fails them.
+TEST(DecodePayload, SmallWindowsHoldTheLastToken) {
+    EXPECT_EQ(Decode(TokenWriter().Literal('a').Long(1, 4096).Container(2)), Bytes(4097, 'a'));
+    EXPECT_EQ(Decode(TokenWriter().Run(Seq(40)).Container(1)), Seq(40));
+    TokenWriter w;
+    w.Literal('a');
+    for (int i = 0; i < 40; ++i) w.Long(1, 4096);
+    RecordingSource source(w.Container(INT32_MAX));
+    RecordingSink sink;
+    EXPECT_THROW(DecodePayload(source, sink), payload::ECorruptData);
+    EXPECT_TRUE(sink.writes.empty());
+}
+
 TEST(DecodePayload, ErrorTexts) {
     EXPECT_STREQ(payload::EReadError().what(), "ストリームからの読み込みエラー");
     EXPECT_STREQ(payload::EWriteError().what(), "ストリームへの書き込みエラー");

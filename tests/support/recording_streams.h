@@ -42,6 +42,11 @@ public:
         const auto* p = static_cast<const std::uint8_t*>(buffer);
         bytes.insert(bytes.end(), p, p + count);
     }
+    // Forgets the writes and keeps the storage, for a sink used again and again.
+    void Reset() {
+        writes.clear();
+        bytes.clear();
+    }
     std::vector<std::size_t> writes;
     std::vector<std::uint8_t> bytes;
 

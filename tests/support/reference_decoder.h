@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "payload/decoder.h"
@@ -25,21 +24,21 @@ struct ReferenceResult {
     std::vector<std::size_t> tokenEnds;  // output size after each complete token
 };
 
-inline ReferenceResult Failed(Outcome outcome) {
-    ReferenceResult r;
-    r.outcome = outcome;
-    return r;
-}
+// Decodes the `size` bytes at `data` into `r`, reusing the storage of its
+// vectors: a caller that decodes container after container (a fuzz target)
+// keeps one result and pays for its buffers once.
+inline void ReferenceDecode(const std::uint8_t* data, std::size_t size, ReferenceResult& r) {
+    r.outcome = Outcome::Ok;
+    r.output.clear();
+    r.tokenEnds.clear();
+    auto Stop = [&r](Outcome outcome) { r.outcome = outcome; };
+    if (size < payload::kHeaderSize) return Stop(Outcome::ReadError);
+    const std::int32_t packed = payload::LoadLE32(data + 4);
+    const std::int32_t unpacked = payload::LoadLE32(data + 8);
+    if (packed < 0) return Stop(Outcome::Corrupt);
+    if (size - payload::kHeaderSize < std::uint64_t(packed)) return Stop(Outcome::ReadError);
 
-inline ReferenceResult ReferenceDecode(const std::vector<std::uint8_t>& container) {
-    ReferenceResult r;
-    if (container.size() < payload::kHeaderSize) return Failed(Outcome::ReadError);
-    const std::int32_t packed = payload::LoadLE32(container.data() + 4);
-    const std::int32_t unpacked = payload::LoadLE32(container.data() + 8);
-    if (packed < 0) return Failed(Outcome::Corrupt);
-    if (container.size() - payload::kHeaderSize < std::uint64_t(packed)) return Failed(Outcome::ReadError);
-
-    const std::uint8_t* s = container.data() + payload::kHeaderSize;
+    const std::uint8_t* s = data + payload::kHeaderSize;
     const std::int64_t n = packed;
     std::int64_t i = 0;
     // Flag bytes may be spare bytes (zero); token bytes may not.
@@ -53,25 +52,21 @@ inline ReferenceResult ReferenceDecode(const std::vector<std::uint8_t>& containe
         return s[i++];
     };
     auto& out = r.output;
-    auto Stop = [&r]() -> ReferenceResult {
-        r.outcome = Outcome::Corrupt;
-        return std::move(r);
-    };
     unsigned flags = flagByte();
     int used = 0;
     while (std::int64_t(out.size()) < unpacked) {
         if (!(flags & 0x80)) {
             const unsigned b = tokenByte();
-            if (bad) return Stop();
+            if (bad) return Stop(Outcome::Corrupt);
             out.push_back(std::uint8_t(b));
         } else {
             const unsigned lead = tokenByte();
-            if (bad) return Stop();
+            if (bad) return Stop(Outcome::Corrupt);
             std::int64_t dist = 0, len = 0;
             if (!(lead & 0x80) && (lead & 3) == 3) {
                 for (unsigned k = 0; k < (lead >> 2) + 9; ++k) {
                     const unsigned b = tokenByte();
-                    if (bad) return Stop();
+                    if (bad) return Stop(Outcome::Corrupt);
                     out.push_back(std::uint8_t(b));
                 }
             } else {
@@ -88,9 +83,11 @@ inline ReferenceResult ReferenceDecode(const std::vector<std::uint8_t>& containe
                     dist = ((lead & 0x3F) << 8) + f + 1;
                     len = g == 0xFF ? 4096 : g == 0xFE ? 1024 : g == 0xFD ? 256 : g + 3;
                 }
-                if (bad) return Stop();
-                if (dist > std::int64_t(out.size())) return Stop();
-                for (std::int64_t k = 0; k < len; ++k) out.push_back(out[out.size() - dist]);
+                if (bad) return Stop(Outcome::Corrupt);
+                if (dist > std::int64_t(out.size())) return Stop(Outcome::Corrupt);
+                const auto at = std::size_t(out.size()), back = std::size_t(dist);
+                out.resize(at + std::size_t(len));
+                for (std::size_t k = at; k < out.size(); ++k) out[k] = out[k - back];
             }
         }
         r.tokenEnds.push_back(out.size());
@@ -100,6 +97,11 @@ inline ReferenceResult ReferenceDecode(const std::vector<std::uint8_t>& containe
             used = 0;
         }
     }
+}
+
+inline ReferenceResult ReferenceDecode(const std::vector<std::uint8_t>& container) {
+    ReferenceResult r;
+    ReferenceDecode(container.data(), container.size(), r);
     return r;
 }
 
