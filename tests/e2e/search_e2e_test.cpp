@@ -187,7 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
     TwoFixedDrives, Hit,
     testing::Values(
         HitCase{"both", {L"D:\\Game1\\MG_DATA.MBL", L"E:\\MG_DATA.MBL"}, 1, L"D:\\\\Game1\\", L"検索中 D:\\\\Game1"},
-        HitCase{"second-root", {L"D:\\a\\x.txt", L"E:\\MG_DATA.MBL"}, 1, L"E:\\\\", L"検索中 E:\\"}),
+        HitCase{"second-root", {L"D:\\a\\x.txt", L"E:\\MG_DATA.MBL"}, 1, L"E:\\\\", L"検索中 E:\\"},
+        // A folder whose name code page 932 cannot spell is never entered:
+        // the game could not read it from the record. The search goes on.
+        HitCase{"hangul-folder-passed-over",
+                {L"D:\\게임\\MG_DATA.MBL", L"E:\\Game\\MG_DATA.MBL"},
+                1,
+                L"E:\\\\Game\\",
+                L"検索中 E:\\\\Game"}),
     [](const testing::TestParamInfo<HitCase>& p) { return CaseName(p.param.name); });
 
 // ---- searches that find nothing ----------------------------------------------
@@ -385,7 +392,14 @@ INSTANTIATE_TEST_SUITE_P(
                   DateMarkerBefore1980},
         TypedCase{"drive-root", {L"D:\\MG_DATA.MBL"}, L"D:\\", L"D:\\\\"},
         TypedCase{"trailing-separator", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo\\", L"D:\\Games\\Foo\\\\"},
-        TypedCase{"relative", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"Games\\Foo", L"Games\\Foo\\"},
+        // Recorded as the full path: the game starts from its own folder.
+        TypedCase{"relative", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"Games\\Foo", L"D:\\Games\\Foo\\"},
+        TypedCase{"relative-with-dots",
+                  {L"D:\\Games\\Foo\\MG_DATA.MBL"},
+                  L"Games\\..\\Games\\.\\Foo\\",
+                  L"D:\\Games\\Foo\\\\"},
+        // A folder the game could not read from the record counts as one without the marker.
+        TypedCase{"hangul-folder", {L"D:\\게임\\MG_DATA.MBL"}, L"D:\\게임", nullptr},
         TypedCase{"no-marker", {L"D:\\Games\\Foo\\readme.txt"}, L"D:\\Games\\Foo", nullptr},
         TypedCase{"marker-is-a-folder", {L"D:\\Games\\Foo\\mg_data.mbl\\"}, L"D:\\Games\\Foo", nullptr}),
     [](const testing::TestParamInfo<TypedCase>& p) {
