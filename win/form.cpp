@@ -36,6 +36,16 @@ wchar_t UpperChar(wchar_t c) {
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
+// Destroying the window sends messages (WM_DESTROY, focus and activation
+// changes, notifications of the controls): they must not reach this object,
+// whose derived part is already gone, so the window stops leading to it first.
+// And it goes while the controls and the font are still alive.
+Form::~Form() {
+    if (!hwnd_) return;
+    SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, 0);
+    hwnd_.reset();
+}
+
 void Form::RegisterWindowClass(HINSTANCE instance) {
     RegisterClassOfOurs(instance, kFormClass, StaticWndProc, LoadIconW(nullptr, IDI_APPLICATION),
                         reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));

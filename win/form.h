@@ -25,7 +25,7 @@ namespace win {
 
 class Form {
 public:
-    virtual ~Form() = default;
+    virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
