@@ -78,6 +78,7 @@ private:
     friend class Application;
 
     void Hide();
+    void KeepInTaskbar();
     RECT OuterRect() const;
     int NextId() const;
     template <class C>

@@ -204,6 +204,11 @@ TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
     Click(dialog().button1);
     ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
     EXPECT_TRUE(dialog().SearchingLook());  // idle only once the message is dismissed
+    // The message belongs to the dialog, which carries the taskbar button
+    // while its owner, the update window, is hidden.
+    const HWND message = WaitForWindow(setup().Id(), L"情報");
+    EXPECT_EQ(GetWindow(message, GW_OWNER), dialog().window);
+    EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
     DismissNotFound();
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
     EXPECT_EQ(ReadRecord(), std::nullopt);
@@ -220,6 +225,23 @@ TEST_F(OneFixedDrive, CancelTurnsIdleAtOnceAndReportsNothingFound) {
     DismissNotFound();
     EXPECT_TRUE(dialog().Idle());
     EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+// While a search runs (a tree big enough to keep it busy for a while), the
+// dialog alone keeps the program's taskbar button.
+TEST_F(OneFixedDrive, TheDialogKeepsTheTaskbarButtonWhileSearching) {
+    for (int i = 0; i < 50; ++i) {
+        for (int j = 0; j < 50; ++j) MakePath(L"D:\\t" + std::to_wstring(i) + L"\\" + std::to_wstring(j) + L"\\");
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
+    Click(dialog().button1);
+    ASSERT_TRUE(WaitUntil([&] { return dialog().Status().rfind(L"検索中 D:\\\\t", 0) == 0; }));
+    EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
+    EXPECT_TRUE(VisibleWindows(setup().Id(), L"情報").empty()) << "the search had ended: the check came too late";
+    Click(dialog().button1);
+    DismissNotFound();
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
 }
 
 // A quick double click on "中止" without a marker: each search reports on
@@ -497,6 +519,8 @@ TEST_F(ChooserTest, CancelEscapeAndTheCloseBoxChooseNothing) {
     for (std::size_t i = 0; i < ways.size(); ++i) {
         const Chooser chooser(*setup_, *dialog_);
         ASSERT_TRUE(chooser.Found()) << "way " << i;
+        EXPECT_EQ(GetWindow(chooser.window, GW_OWNER), dialog_->window);
+        EXPECT_EQ(TaskbarWindows(setup_->Id()), std::vector<HWND>{dialog_->window}) << "way " << i;
         ways[i](chooser);
         ASSERT_TRUE(WaitHidden(chooser.window)) << "way " << i;
         EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
