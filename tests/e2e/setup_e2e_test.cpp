@@ -282,6 +282,33 @@ TEST_F(SetupE2E, SecondCopyEndsSilentlyAndFirstCarriesOn) {
     EXPECT_EQ(again.WaitForExit(), 0u);
 }
 
+// Another program holding the guard's name, as a mutex or as an object of
+// another kind (which the guard cannot take either): SETUP.EXE ends with exit
+// code 1 and shows nothing.
+TEST_F(SetupE2E, GuardNameHeldByAnotherProgramEndsSilently) {
+    SetRecord(game.Path() + L"\\");
+    const struct {
+        const char* what;
+        HANDLE (*take)();
+    } holders[] = {
+        {"mutex", [] { return CreateMutexW(nullptr, TRUE, L"DRX_SETUP"); }},
+        {"event", [] { return CreateEventW(nullptr, TRUE, FALSE, L"DRX_SETUP"); }},
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.what);
+        const os::UniqueKernelHandle held(holder.take());
+        ASSERT_TRUE(held);
+        ChildProcess p(Exe());
+        bool shown = false;
+        EXPECT_TRUE(WaitUntil([&] {
+            shown |= !TopLevelWindows(p.Id(), L"", true).empty();
+            return !p.Running();
+        }));
+        EXPECT_EQ(p.WaitForExit(), 1u);
+        EXPECT_FALSE(shown);
+    }
+}
+
 TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
     ChildProcess p = StartIdle(Exe());
     FolderDialog d(p.Id());
