@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "install/ansi_path.h"
 #include "install/chooser.h"
 #include "install/folders.h"
 #include "install/record.h"
@@ -97,10 +98,15 @@ void TForm3::SearchFolder(std::wstring path) {
 }
 
 // A chosen folder counts only when it holds the marker file; anything else
-// leaves the dialog open without a word.
+// leaves the dialog open without a word. A typed relative path is made
+// absolute first, so the record means the same folder to the game, started
+// from its own folder, and to the next update. A folder the game could not
+// read from the record (see install/ansi_path.h) counts as one without the marker.
 void TForm3::Button2Click() {
     std::wstring dir;
     if (!install::SelectDirectory(dir)) return;
+    dir = install::FullPath(dir);
+    if (!install::HasAnsiSpelling(dir)) return;
     if (!install::FileExists(dir + L"\\" + install::kMarkerFile)) return;
     install::WriteGameDir(dir + L"\\");
     Close();

@@ -10,12 +10,6 @@
 namespace install {
 namespace {
 
-std::wstring FullPath(const std::wstring& path) {
-    const std::wstring full = os::SizedString(
-        [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(path.c_str(), size, buffer, nullptr); });
-    return full.empty() ? path : full;
-}
-
 // How much of a full path is its root: "C:\" or "\\server\share\".
 std::size_t RootLength(const std::wstring& p) {
     if (p.size() >= 3 && p[1] == L':' && p[2] == L'\\') return 3;
@@ -29,6 +23,12 @@ std::size_t RootLength(const std::wstring& p) {
 }
 
 }  // namespace
+
+std::wstring FullPath(const std::wstring& path) {
+    const std::wstring full = os::SizedString(
+        [&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(path.c_str(), size, buffer, nullptr); });
+    return full.empty() ? path : full;
+}
 
 std::wstring ParentFolder(const std::wstring& p) {
     const std::size_t root = RootLength(p);

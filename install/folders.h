@@ -18,6 +18,10 @@ bool DirectoryExists(const std::wstring& path);
 // whoever asked finds the folder missing.
 void ForceDirectories(const std::wstring& path);
 
+// `path` made absolute against the process's current folder (and drive);
+// `path` itself when the system cannot.
+std::wstring FullPath(const std::wstring& path);
+
 // The folder above a full path ("C:\Games" for "C:\Games\Foo", "C:\" for
 // "C:\Games"); empty for a root.
 std::wstring ParentFolder(const std::wstring& fullPath);

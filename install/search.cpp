@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/ascii.h"
+#include "install/ansi_path.h"
 #include "os/handle.h"
 
 namespace install {
@@ -86,6 +87,9 @@ public:
         do {
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 if (IsDotEntry(entry.cFileName)) continue;
+                // Its path would reach the game misspelt (the rest of the
+                // path, from a drive root down, has passed this already).
+                if (!HasAnsiSpelling(entry.cFileName)) continue;
                 std::wstring child = path;
                 child += L'\\';
                 child += entry.cFileName;

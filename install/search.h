@@ -1,6 +1,8 @@
 // The walk behind the automatic search: depth first through a folder and all
 // below it, in the order the file system lists entries, for the marker file
 // "MG_DATA.MBL" (ASCII letters in any case; folders of that name do not count).
+// Folders whose names the system's ANSI code page cannot spell exactly are not
+// entered: the game could not read such a path from the record.
 //
 // The walk reports through two variables that the caller owns and that may
 // change under it: `stop` is read only on entering a folder, and `found` is

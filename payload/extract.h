@@ -3,6 +3,7 @@
 // sees them; %s takes the resource name or the target path as given.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/exception.h"
@@ -15,10 +16,16 @@ public:
         : Exception(base::FillPlaceholder("%s リソースが見つかりません", resourceName)) {}
 };
 
+// The system's error code travels with it, for whoever needs the cause (the
+// tests): the user sees only the text.
 class EFCreateError : public base::Exception {
 public:
-    explicit EFCreateError(const std::string& targetPath)
-        : Exception(base::FillPlaceholder("ファイル %s を作成できません", targetPath)) {}
+    explicit EFCreateError(const std::string& targetPath, std::uint32_t osError = 0)
+        : Exception(base::FillPlaceholder("ファイル %s を作成できません", targetPath)), osError_(osError) {}
+    std::uint32_t osError() const noexcept { return osError_; }
+
+private:
+    std::uint32_t osError_;
 };
 
 }  // namespace payload

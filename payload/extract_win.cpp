@@ -14,6 +14,30 @@
 namespace payload {
 namespace {
 
+constexpr wchar_t kTemporaryName[] = L"TORVELIN.$$$";
+
+// Virus scanners and indexers open a freshly written file for a moment; the
+// steps that meet it wait that out, for a bounded time.
+constexpr ULONGLONG kBusyBoundMs = 2000;
+constexpr DWORD kBusyStepMs = 50;
+
+bool Busy(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// Runs `step` until it succeeds, fails otherwise than busy, or the bound is
+// reached; 0 on success, else the last error.
+template <class Step>
+DWORD RetryWhileBusy(Step step) {
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (step()) return 0;
+        const DWORD error = GetLastError();
+        if (!Busy(error) || GetTickCount64() - start >= kBusyBoundMs) return error;
+        Sleep(kBusyStepMs);
+    }
+}
+
 PayloadInfo LoadInfo(HMODULE module, std::wstring_view resourceName) {
     const std::wstring infoName = std::wstring(resourceName) + os::Widen(kPayloadInfoSuffix);
     const ResourceSource record(module, infoName);
@@ -22,19 +46,25 @@ PayloadInfo LoadInfo(HMODULE module, std::wstring_view resourceName) {
     return *info;
 }
 
-// The same test the old file's replacement would face: can it be opened for
-// writing with no one else sharing it? A running game, a read-only file, a
-// folder of that name or a missing folder all fail here. The handle is kept,
-// so the game cannot start while the new file is being written.
+// The same test that creating or truncating the old file would face: can it
+// be opened for writing with no one else sharing it? A running game, a
+// read-only, hidden or system file, a folder of that name or a missing folder
+// all fail here. The handle is kept, so the game cannot start while the new
+// file is being written.
 os::UniqueFile LockTarget(const std::wstring& target) {
-    // Windows refuses to open a read-only file for writing; Wine does not when
-    // it runs as root, so ask first.
+    // Windows refuses to create a file over a hidden or system one, and to open
+    // a read-only one for writing (Wine does not when it runs as root); the
+    // move would replace them all, and drop the attributes. So ask first.
+    constexpr DWORD kRefused = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        throw EFCreateError(os::Narrow(target));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefused))
+        throw EFCreateError(os::Narrow(target), ERROR_ACCESS_DENIED);
     os::UniqueFile file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file && GetLastError() != ERROR_FILE_NOT_FOUND) throw EFCreateError(os::Narrow(target));
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) throw EFCreateError(os::Narrow(target), error);
+    }
     return file;  // empty when there is no old file: the move creates it
 }
 
@@ -44,23 +74,28 @@ public:
     TemporaryFile(std::wstring path, const std::wstring& target) : path_(std::move(path)) {
         file_.reset(
             CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file_) throw EFCreateError(os::Narrow(target));
+        if (!file_) throw EFCreateError(os::Narrow(target), GetLastError());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         file_.reset();
-        if (!moved_) DeleteFileW(path_.c_str());
+        if (!moved_) {
+            RetryWhileBusy([&] { return DeleteFileW(path_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
+        }
     }
 
     HANDLE Handle() const { return file_.get(); }
     void Flush() {
         if (!FlushFileBuffers(file_.get())) throw EWriteError();
     }
-    void MoveOver(const std::wstring& target) {
+    void MoveOver(const std::wstring& target, const std::function<void()>& beforeMove) {
         file_.reset();
-        if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throw EFCreateError(os::Narrow(target));
+        if (beforeMove) beforeMove();
+        const DWORD error = RetryWhileBusy([&] {
+            return MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        });
+        if (error != 0) throw EFCreateError(os::Narrow(target), error);
         moved_ = true;
     }
 
@@ -72,7 +107,8 @@ private:
 
 class ObservedSink final : public ByteSink {
 public:
-    ObservedSink(ByteSink& inner, const BlockWritten& observer) : inner_(inner), observer_(observer) {}
+    ObservedSink(ByteSink& inner, const std::function<void(std::uint64_t)>& observer)
+        : inner_(inner), observer_(observer) {}
     void WriteBuffer(const void* buffer, std::size_t count) override {
         inner_.WriteBuffer(buffer, count);
         written_ += count;
@@ -81,15 +117,20 @@ public:
 
 private:
     ByteSink& inner_;
-    const BlockWritten& observer_;
+    const std::function<void(std::uint64_t)>& observer_;
     std::uint64_t written_ = 0;
 };
 
 }  // namespace
 
-std::wstring TemporaryPathFor(std::wstring_view targetPath) { return std::wstring(targetPath) + L".setup-tmp"; }
+std::wstring TemporaryPathFor(std::wstring_view targetPath) {
+    const auto end = targetPath.find_last_of(L"\\/:");
+    const std::wstring_view folder =
+        end == std::wstring_view::npos ? std::wstring_view() : targetPath.substr(0, end + 1);
+    return std::wstring(folder) + kTemporaryName;
+}
 
-void ExtractResource(std::wstring_view resourceName, std::wstring_view targetPath, const BlockWritten& onBlockWritten) {
+void ExtractResource(std::wstring_view resourceName, std::wstring_view targetPath, const ExtractObserver& observer) {
     const HMODULE self = GetModuleHandleW(nullptr);
     ResourceSource source(self, resourceName);
     const PayloadInfo expected = LoadInfo(self, resourceName);
@@ -101,14 +142,14 @@ void ExtractResource(std::wstring_view resourceName, std::wstring_view targetPat
     os::UniqueFile lock = LockTarget(target);
     TemporaryFile temp(temporary, target);
     FileSink file(temp.Handle());
-    ObservedSink observed(file, onBlockWritten);
+    ObservedSink observed(file, observer.blockWritten);
     ChecksumSink checked(observed);
     DecodePayload(source, checked);
     if (checked.Size() != expected.size || checked.Crc() != expected.crc) throw ECorruptData();
     temp.Flush();
 
     lock.reset();
-    temp.MoveOver(target);
+    temp.MoveOver(target, observer.beforeMove);
 }
 
 }  // namespace payload

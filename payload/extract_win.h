@@ -4,10 +4,13 @@
 // Order of work, and what a failure at each step leaves behind:
 //   1. open the resource and its info record ("<name>_INFO")   EResNotFound; nothing touched
 //   2. check that the target could be created or truncated     EFCreateError; target untouched
-//   3. decode into "<target>.setup-tmp" in the same folder      EReadError, EWriteError,
+//      (read-only, hidden and system files are refused, as
+//      Windows refuses to create such a file over them)
+//   3. decode into "TORVELIN.$$$" in the target's folder       EReadError, EWriteError,
 //      and check size and CRC-32 against the info record        ECorruptData, out of memory
 //   4. flush the temporary file and move it over the target     EWriteError, EFCreateError
-//      in one step
+//      in one step, retried for a moment while another
+//      program (a virus scanner) has the new file open
 // On any failure the temporary file is removed and the old target stays as it
 // was, byte for byte. A temporary file left by a killed run is removed by the
 // next extraction into the same place.
@@ -20,17 +23,24 @@
 
 namespace payload {
 
-// Called after each block has reached the temporary file, with the bytes
-// written so far.
-using BlockWritten = std::function<void(std::uint64_t bytesWritten)>;
+// Optional watchers of one extraction (a test stops a run at a known point to
+// kill it, or holds the new file open where a virus scanner would).
+struct ExtractObserver {
+    // After each block has reached the temporary file, with the bytes written
+    // so far.
+    std::function<void(std::uint64_t bytesWritten)> blockWritten;
+    // Once the temporary file is complete and closed, just before the final
+    // move over the target.
+    std::function<void()> beforeMove;
+};
 
 // Every failure throws (see above). The messages carry the resource name and
-// the target path exactly as passed. `onBlockWritten`, when given, watches the
-// writing (a test stops a run there to kill it).
+// the target path exactly as passed.
 void ExtractResource(std::wstring_view resourceName, std::wstring_view targetPath,
-                     const BlockWritten& onBlockWritten = {});
+                     const ExtractObserver& observer = {});
 
-// Where step 3 writes.
+// Where step 3 writes: a fixed name in the target's folder, never longer than
+// "TORVELIN.EXE", so a target path that fits the system's limit leaves room for it.
 std::wstring TemporaryPathFor(std::wstring_view targetPath);
 
 }  // namespace payload

@@ -46,13 +46,18 @@ public:
     void Terminate();
     bool Terminated() const { return terminated_; }
     Form* MainForm() const { return mainForm_; }
+    // The form shown modally most recently and still showing; null for none.
+    // Dialogs made meanwhile (messages, the directory chooser) belong to it.
+    Form* ModalForm() const { return modal_.empty() ? nullptr : modal_.back(); }
 
 private:
+    friend class Form;
     void Adopt(std::unique_ptr<Form> form);
     void Dispatch(MSG& msg);
 
     std::vector<std::unique_ptr<Form>> forms_;
     Form* mainForm_ = nullptr;
+    std::vector<Form*> modal_;
     bool terminated_ = false;
 };
 

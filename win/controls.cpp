@@ -187,6 +187,12 @@ Image::Image(HWND parent, int id, const RECT& bounds) : Control(CreateChild(kIma
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
+// Its form destroys the window first; should it outlive the control, it must
+// not paint from a control that is gone.
+Image::~Image() {
+    if (IsWindow(hwnd_)) SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+}
+
 Canvas& Image::GetCanvas() {
     if (!canvas_) {
         RECT r;

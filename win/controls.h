@@ -128,6 +128,7 @@ public:
 class Image final : public Control {
 public:
     Image(HWND parent, int id, const RECT& bounds);
+    ~Image() override;
     Canvas& GetCanvas();
     static void RegisterWindowClass(HINSTANCE instance);
 

@@ -56,8 +56,10 @@ void ShowException(std::exception_ptr error) noexcept {
         const std::wstring text = ErrorBoxText(ExceptionMessage(error));
         const std::wstring caption = ApplicationTitle();
         // Owned by this thread's active window when there is one; before any
-        // window exists the box is task-modal on its own.
+        // window is on screen the box is task-modal on its own (owned by a
+        // hidden window, it would have no taskbar button on Windows).
         HWND owner = GetActiveWindow();
+        if (owner && !IsWindowVisible(owner)) owner = nullptr;
         OtherWindowsDisabled others(owner);
         MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP | (owner ? 0 : MB_TASKMODAL));
     } catch (...) {

@@ -25,7 +25,7 @@ namespace win {
 
 class Form {
 public:
-    virtual ~Form() = default;
+    virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
@@ -78,6 +78,7 @@ private:
     friend class Application;
 
     void Hide();
+    void KeepInTaskbar();
     RECT OuterRect() const;
     int NextId() const;
     template <class C>

@@ -110,6 +110,15 @@ protected:
     std::unique_ptr<Dialog> dialog_;
 };
 
+// A tree on D: big enough (2,550 folders) to keep a search busy for a while,
+// and whether the walk is in it.
+void MakeBusyTree() {
+    for (int i = 0; i < 50; ++i) {
+        for (int j = 0; j < 50; ++j) MakePath(L"D:\\t" + std::to_wstring(i) + L"\\" + std::to_wstring(j) + L"\\");
+    }
+}
+bool WalkingTheBusyTree(const Dialog& d) { return d.Status().rfind(L"検索中 D:\\\\t", 0) == 0; }
+
 // ---- searches that find the folder -------------------------------------------
 
 using OneFixedDrive = SearchTest;
@@ -187,7 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
     TwoFixedDrives, Hit,
     testing::Values(
         HitCase{"both", {L"D:\\Game1\\MG_DATA.MBL", L"E:\\MG_DATA.MBL"}, 1, L"D:\\\\Game1\\", L"検索中 D:\\\\Game1"},
-        HitCase{"second-root", {L"D:\\a\\x.txt", L"E:\\MG_DATA.MBL"}, 1, L"E:\\\\", L"検索中 E:\\"}),
+        HitCase{"second-root", {L"D:\\a\\x.txt", L"E:\\MG_DATA.MBL"}, 1, L"E:\\\\", L"検索中 E:\\"},
+        // A folder whose name code page 932 cannot spell is never entered:
+        // the game could not read it from the record. The search goes on.
+        HitCase{"hangul-folder-passed-over",
+                {L"D:\\게임\\MG_DATA.MBL", L"E:\\Game\\MG_DATA.MBL"},
+                1,
+                L"E:\\\\Game\\",
+                L"検索中 E:\\\\Game"}),
     [](const testing::TestParamInfo<HitCase>& p) { return CaseName(p.param.name); });
 
 // ---- searches that find nothing ----------------------------------------------
@@ -197,6 +213,16 @@ TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
     Click(dialog().button1);
     ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
     EXPECT_TRUE(dialog().SearchingLook());  // idle only once the message is dismissed
+    // The message belongs to the dialog, which carries the taskbar button
+    // while its owner, the update window, is hidden.
+    const HWND message = WaitForWindow(setup().Id(), L"情報");
+    EXPECT_EQ(GetWindow(message, GW_OWNER), dialog().window);
+    EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
+    // Its only button is "中止(&A)": neither a default nor a cancel button, so
+    // Esc and Enter leave it open.
+    PressKey(FocusOf(message), VK_ESCAPE);
+    PressKey(FocusOf(message), VK_RETURN);
+    EXPECT_FALSE(WaitHidden(message, 1s));
     DismissNotFound();
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
     EXPECT_EQ(ReadRecord(), std::nullopt);
@@ -213,6 +239,21 @@ TEST_F(OneFixedDrive, CancelTurnsIdleAtOnceAndReportsNothingFound) {
     DismissNotFound();
     EXPECT_TRUE(dialog().Idle());
     EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+// While a search runs (a tree big enough to keep it busy for a while), the
+// dialog alone keeps the program's taskbar button.
+TEST_F(OneFixedDrive, TheDialogKeepsTheTaskbarButtonWhileSearching) {
+    MakeBusyTree();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
+    Click(dialog().button1);
+    ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
+    EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
+    EXPECT_TRUE(VisibleWindows(setup().Id(), L"情報").empty()) << "the search had ended: the check came too late";
+    Click(dialog().button1);
+    DismissNotFound();
+    EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
 }
 
 // A quick double click on "中止" without a marker: each search reports on
@@ -264,6 +305,52 @@ TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
     Click(dialog().button1);
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
     EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");  // the cancel path: no new search
+}
+
+// The close box during a search that will find the folder (on E:, after the
+// busy tree on D:): the search goes on, records the folder and the update
+// window comes up.
+using TwoFixedDrives = SearchTest;
+
+TEST_F(TwoFixedDrives, CloseDuringASearchThatFindsTheFolder) {
+    MakeBusyTree();
+    ASSERT_NO_FATAL_FAILURE(Start({L"E:\\Game\\MG_DATA.MBL"}));
+    Click(dialog().button1);
+    ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
+    CloseFromTitleBar(dialog().window);
+    ASSERT_TRUE(WaitHidden(dialog().window));
+    EXPECT_EQ(dialog().Status(), L"検索中 E:\\\\Game");
+    EXPECT_EQ(ReadRecord(), L"E:\\\\Game\\");
+    EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
+}
+
+// A second click after a cancel, in the same message pass, starts a search
+// nested in the one winding down. That one ends without a hit (its own
+// message); the outer walk then resumes and finds a game folder made
+// meanwhile, with no second message.
+TEST_F(TwoFixedDrives, NestedSearchWithoutAHitHandsBackToTheOuterWalk) {
+    MakeBusyTree();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Click(dialog().button1);
+    ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
+    Click(dialog().button1);  // cancel
+    Click(dialog().button1);  // a new search inside the cancelled one
+    const Box box(setup(), L"情報");
+    ASSERT_NE(box.window, nullptr);
+    EXPECT_EQ(box.text, kNotFound);
+    EXPECT_TRUE(dialog().SearchingLook()) << "the nested search reports before it turns idle";
+    MakePath(L"E:\\Game\\MG_DATA.MBL");
+    box.Press(L"中止(&A)");
+    ASSERT_TRUE(WaitHidden(box.window));
+
+    bool secondMessage = false;
+    EXPECT_TRUE(WaitUntil([&] {
+        secondMessage |= !VisibleWindows(setup().Id(), L"情報").empty();
+        return !IsWindowVisible(dialog().window);
+    }));
+    EXPECT_FALSE(secondMessage);
+    EXPECT_EQ(ReadRecord(), L"E:\\\\Game\\");
+    EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
 }
 
 using NonFixedDrives = SearchTest;
@@ -385,7 +472,14 @@ INSTANTIATE_TEST_SUITE_P(
                   DateMarkerBefore1980},
         TypedCase{"drive-root", {L"D:\\MG_DATA.MBL"}, L"D:\\", L"D:\\\\"},
         TypedCase{"trailing-separator", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo\\", L"D:\\Games\\Foo\\\\"},
-        TypedCase{"relative", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"Games\\Foo", L"Games\\Foo\\"},
+        // Recorded as the full path: the game starts from its own folder.
+        TypedCase{"relative", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"Games\\Foo", L"D:\\Games\\Foo\\"},
+        TypedCase{"relative-with-dots",
+                  {L"D:\\Games\\Foo\\MG_DATA.MBL"},
+                  L"Games\\..\\Games\\.\\Foo\\",
+                  L"D:\\Games\\Foo\\\\"},
+        // A folder the game could not read from the record counts as one without the marker.
+        TypedCase{"hangul-folder", {L"D:\\게임\\MG_DATA.MBL"}, L"D:\\게임", nullptr},
         TypedCase{"no-marker", {L"D:\\Games\\Foo\\readme.txt"}, L"D:\\Games\\Foo", nullptr},
         TypedCase{"marker-is-a-folder", {L"D:\\Games\\Foo\\mg_data.mbl\\"}, L"D:\\Games\\Foo", nullptr}),
     [](const testing::TestParamInfo<TypedCase>& p) {
@@ -483,6 +577,8 @@ TEST_F(ChooserTest, CancelEscapeAndTheCloseBoxChooseNothing) {
     for (std::size_t i = 0; i < ways.size(); ++i) {
         const Chooser chooser(*setup_, *dialog_);
         ASSERT_TRUE(chooser.Found()) << "way " << i;
+        EXPECT_EQ(GetWindow(chooser.window, GW_OWNER), dialog_->window);
+        EXPECT_EQ(TaskbarWindows(setup_->Id()), std::vector<HWND>{dialog_->window}) << "way " << i;
         ways[i](chooser);
         ASSERT_TRUE(WaitHidden(chooser.window)) << "way " << i;
         EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
@@ -519,6 +615,30 @@ TEST_F(ChooserTest, MissingFolderIsCreatedOnlyAfterYes) {
     EXPECT_TRUE(WaitUntil([] { return FolderExists(L"D:\\New\\Sub"); }));  // made once the chooser is gone
     EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
     EXPECT_TRUE(IsWindowVisible(dialog_->window));
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+// A chosen game folder whose record cannot be written: the error box, and the
+// dialog stays open without a record.
+TEST_F(ChooserTest, RecordThatCannotBeWrittenLeavesTheDialogOpen) {
+    const DeniedKey denied(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN");
+    ASSERT_TRUE(denied.Denies());
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\MG_DATA.MBL"}));
+    const Chooser chooser(*setup_, *dialog_);
+    ASSERT_TRUE(chooser.Found());
+    chooser.Type(L"D:\\Games\\Foo");
+    chooser.Ok();
+
+    const MessageBoxView error = WaitForMessageBox(setup_->Id());
+    ASSERT_NE(error.hwnd, nullptr);
+    EXPECT_EQ(error.caption, L"Setup");
+    EXPECT_EQ(error.text, L"キー TORVELIN の作成に失敗しました.");
+    EXPECT_TRUE(IsWindowVisible(dialog_->window));
+    PostMessageW(error.hwnd, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitHidden(error.hwnd));
+    EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
+    EXPECT_TRUE(IsWindowVisible(dialog_->window));
+    EXPECT_TRUE(dialog_->Idle());
     EXPECT_EQ(ReadRecord(), std::nullopt);
 }
 

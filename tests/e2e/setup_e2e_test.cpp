@@ -234,9 +234,11 @@ TEST_F(SetupE2E, WholeUpdate) {
         ChildProcess p = StartIdle(Exe());
         UpdateWindow w(p.Id());
         ASSERT_TRUE(w.start);
+        EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "the update window";
         Click(w.start);
         InfoDialog info(p.Id());
         ASSERT_TRUE(info.hwnd) << "no completion message";
+        EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "the completion message over it";
         EXPECT_EQ(info.text, L"アップデート完了しました");
         EXPECT_EQ(info.buttons, std::vector<std::wstring>{L"OK"});
         for (HWND b : {w.start, w.exit, w.change}) EXPECT_FALSE(IsWindowEnabled(b));
@@ -280,11 +282,41 @@ TEST_F(SetupE2E, SecondCopyEndsSilentlyAndFirstCarriesOn) {
     EXPECT_EQ(again.WaitForExit(), 0u);
 }
 
+// Another program holding the guard's name, as a mutex or as an object of
+// another kind (which the guard cannot take either): SETUP.EXE ends with exit
+// code 1 and shows nothing.
+TEST_F(SetupE2E, GuardNameHeldByAnotherProgramEndsSilently) {
+    SetRecord(game.Path() + L"\\");
+    const struct {
+        const char* what;
+        HANDLE (*take)();
+    } holders[] = {
+        {"mutex", [] { return CreateMutexW(nullptr, TRUE, L"DRX_SETUP"); }},
+        {"event", [] { return CreateEventW(nullptr, TRUE, FALSE, L"DRX_SETUP"); }},
+    };
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.what);
+        const os::UniqueKernelHandle held(holder.take());
+        ASSERT_TRUE(held);
+        ChildProcess p(Exe());
+        bool shown = false;
+        EXPECT_TRUE(WaitUntil([&] {
+            shown |= !TopLevelWindows(p.Id(), L"", true).empty();
+            return !p.Running();
+        }));
+        EXPECT_EQ(p.WaitForExit(), 1u);
+        EXPECT_FALSE(shown);
+    }
+}
+
 TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
     ChildProcess p = StartIdle(Exe());
     FolderDialog d(p.Id());
     ASSERT_TRUE(d.hwnd && d.search && d.manual && d.exit);
     EXPECT_TRUE(TopLevelWindows(p.Id(), kUpdateCaption, true).empty()) << "the dialog comes alone";
+    // Its owner, the update window, is hidden: the dialog carries the
+    // program's taskbar button itself.
+    EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{d.hwnd});
 
     const RECT client = ClientRectOf(d.hwnd);
     EXPECT_EQ(client.right, 418);
@@ -376,6 +408,7 @@ TEST_F(SetupE2E, ChangeDestinationTakesEffectOnlyAtTheNextStart) {
     FolderDialog d(p.Id());
     ASSERT_TRUE(d.exit);
     EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the dialog is modal";
+    EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "one button, the update window's";
     SetRecord(other.Path() + L"\\");
     Click(d.exit);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
@@ -397,14 +430,17 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
     ASSERT_TRUE(box.hwnd);
     EXPECT_EQ(box.text, typeError);
     EXPECT_TRUE(TopLevelWindows(p.Id(), kUpdateCaption, true).empty());
+    EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{box.hwnd}) << "the error box at start-up";
     Click(GetDlgItem(box.hwnd, IDOK));
 
     FolderDialog d(p.Id());
     ASSERT_TRUE(d.exit);
+    EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{d.hwnd});
     Click(d.exit);
     box = WaitForMessageBox(p.Id());
     ASSERT_TRUE(box.hwnd);
     EXPECT_EQ(box.text, typeError);
+    EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{box.hwnd}) << "the error box with every window hidden";
     Click(GetDlgItem(box.hwnd, IDOK));
 
     UpdateWindow w(p.Id());
@@ -412,6 +448,7 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
     Click(w.start);
     box = WaitForMessageBox(p.Id());
     ASSERT_TRUE(box.hwnd);
+    EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "the error box over the update window";
     EXPECT_NE(box.text.find(L"アップデート先"), std::wstring::npos) << "a message that names the missing folder";
     Click(GetDlgItem(box.hwnd, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(w.hwnd) != FALSE; }));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include "os/unicode.h"
 #include "payload/decoder.h"
@@ -26,16 +27,18 @@ enum class Kind { None, ResNotFound, FCreateError, ReadError, WriteError, Corrup
 struct Outcome {
     Kind kind = Kind::None;
     std::string message;
+    DWORD osError = 0;  // EFCreateError's system error code
 };
 
-Outcome Extract(const std::wstring& resource, const std::wstring& target) {
+Outcome Extract(const std::wstring& resource, const std::wstring& target,
+                const payload::ExtractObserver& observer = {}) {
     try {
-        payload::ExtractResource(resource, target);
+        payload::ExtractResource(resource, target, observer);
         return {};
     } catch (const payload::EResNotFound& e) {
         return {Kind::ResNotFound, e.message()};
     } catch (const payload::EFCreateError& e) {
-        return {Kind::FCreateError, e.message()};
+        return {Kind::FCreateError, e.message(), e.osError()};
     } catch (const payload::EReadError& e) {
         return {Kind::ReadError, e.message()};
     } catch (const payload::EWriteError& e) {
@@ -58,6 +61,8 @@ std::string FCreate(const std::wstring& target) { return "ファイル " + os::N
 const std::string kReadError = "ストリームからの読み込みエラー";
 const std::string kWriteError = "ストリームへの書き込みエラー";
 const std::string kCorrupt = "圧縮データが壊れています";
+// What a killed run leaves beside the target.
+const std::wstring kLeftover = L"TORVELIN.$$$";
 
 // What a case starts from, in a fresh scratch folder `dir`.
 struct Start {
@@ -73,11 +78,14 @@ struct Case {
     Kind kind;
     // Expected message; empty for success. "@target" stands for FCreate(target).
     std::string message;
+    DWORD osError = 0;  // for EFCreateError: the cause it carries
 };
 
-Start OldTarget(const ScratchFolder& dir, std::size_t size) {
+Start OldTarget(const ScratchFolder& dir, std::size_t size, DWORD attributes = 0) {
     const Bytes old = OldContent(size);
     WriteFileBytes(dir / L"TORVELIN.EXE", old);
+    if (attributes && !SetFileAttributesW((dir / L"TORVELIN.EXE").c_str(), attributes))
+        throw std::runtime_error("cannot set the target's attributes");
     return {dir / L"TORVELIN.EXE", dir.Path(), old};
 }
 
@@ -90,12 +98,14 @@ std::string MessageFor(const Case& c, const Start& s) {
 // Runs one case and checks everything about the result.
 void Check(const Case& c, const Start& s) {
     const std::set<std::wstring> before = ListFolder(s.folder);
+    const DWORD attributesBefore = GetFileAttributesW(s.target.c_str());
     const Outcome got = Extract(c.resource, s.target);
     EXPECT_EQ(int(got.kind), int(c.kind)) << got.message;
     EXPECT_EQ(got.message, MessageFor(c, s));
+    EXPECT_EQ(got.osError, c.osError);
 
     std::set<std::wstring> expected = before;
-    expected.erase(L"TORVELIN.EXE.setup-tmp");  // a leftover, if the case made one
+    expected.erase(kLeftover);  // a leftover, if the case made one
     if (c.kind == Kind::None) {
         expected.insert(s.target.substr(s.target.find_last_of(L'\\') + 1));
         EXPECT_EQ(ReadFileBytes(s.target), Decoded(c.resource));
@@ -103,6 +113,7 @@ void Check(const Case& c, const Start& s) {
         EXPECT_FALSE(Exists(s.target));
     } else if (!(GetFileAttributesW(s.target.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) {
         EXPECT_EQ(ReadFileBytes(s.target), *s.old);
+        EXPECT_EQ(GetFileAttributesW(s.target.c_str()), attributesBefore);
     }
     EXPECT_EQ(ListFolder(s.folder), expected);
 }
@@ -134,7 +145,7 @@ TEST(ExtractResource, Matrix) {
          Kind::None, ""},
         {"leftover of a killed run is removed", L"GOOD",
          [](const ScratchFolder& d) {
-             WriteFileBytes(d / L"TORVELIN.EXE.setup-tmp", Bytes(5000, 0xEE));
+             WriteFileBytes(d / kLeftover, Bytes(5000, 0xEE));
              return OldTarget(d, 300);
          },
          Kind::None, ""},
@@ -142,20 +153,28 @@ TEST(ExtractResource, Matrix) {
          [](const ScratchFolder& d) {
              return Start{d / L"存在しない\\TORVELIN.EXE", d.Path(), std::nullopt};
          },
-         Kind::FCreateError, kTargetMessage},
+         Kind::FCreateError, kTargetMessage, ERROR_PATH_NOT_FOUND},
+        // Windows refuses to create a file over a read-only, hidden or system
+        // one: refused before anything is written, attributes kept.
         {"read-only target", L"GOOD",
+         [](const ScratchFolder& d) { return OldTarget(d, 4096, FILE_ATTRIBUTE_READONLY); }, Kind::FCreateError,
+         kTargetMessage, ERROR_ACCESS_DENIED},
+        {"hidden target", L"GOOD", [](const ScratchFolder& d) { return OldTarget(d, 4096, FILE_ATTRIBUTE_HIDDEN); },
+         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
+        {"system target", L"GOOD", [](const ScratchFolder& d) { return OldTarget(d, 4096, FILE_ATTRIBUTE_SYSTEM); },
+         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
+        {"hidden system target, with a leftover", L"GOOD",
          [](const ScratchFolder& d) {
-             Start s = OldTarget(d, 4096);
-             SetFileAttributesW(s.target.c_str(), FILE_ATTRIBUTE_READONLY);
-             return s;
+             WriteFileBytes(d / kLeftover, Bytes(5000, 0xEE));
+             return OldTarget(d, 4096, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
          },
-         Kind::FCreateError, kTargetMessage},
+         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
         {"target is a folder", L"GOOD",
          [](const ScratchFolder& d) {
              CreateDirectoryW((d / L"TORVELIN.EXE").c_str(), nullptr);
              return Start{d / L"TORVELIN.EXE", d.Path(), Bytes{}};
          },
-         Kind::FCreateError, kTargetMessage},
+         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
         {"short container", L"SHORT", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::ReadError,
          kReadError},
         {"corrupt container", L"CORRUPT", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::CorruptData,
@@ -168,7 +187,7 @@ TEST(ExtractResource, Matrix) {
          Kind::CorruptData, kCorrupt},
         {"corrupt container removes a leftover too", L"CORRUPT",
          [](const ScratchFolder& d) {
-             WriteFileBytes(d / L"TORVELIN.EXE.setup-tmp", Bytes(5000, 0xEE));
+             WriteFileBytes(d / kLeftover, Bytes(5000, 0xEE));
              return OldTarget(d, 300);
          },
          Kind::CorruptData, kCorrupt},
@@ -193,7 +212,88 @@ TEST(ExtractResource, TargetHeldOpenWithNoSharingIsLeftAlone) {
     const Outcome got = Extract(L"GOOD", s.target);
     EXPECT_EQ(int(got.kind), int(Kind::FCreateError));
     EXPECT_EQ(got.message, FCreate(s.target));
+    EXPECT_EQ(got.osError, DWORD(ERROR_SHARING_VIOLATION));
     held.reset();
+    EXPECT_EQ(ReadFileBytes(s.target), *s.old);
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
+}
+
+// A target path of the longest length Windows takes without "\\?\" (MAX_PATH
+// less its terminating null): the temporary file beside it must fit as well.
+TEST(ExtractResource, TargetPathOfTheLongestPlainLength) {
+    ScratchFolder dir;
+    const std::size_t folderLength = MAX_PATH - 1 - std::wstring(L"\\TORVELIN.EXE").size();
+    ASSERT_LT(dir.Path().size() + 1, folderLength);
+    const std::wstring folder = dir / std::wstring(folderLength - dir.Path().size() - 1, L'x');
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
+    const std::wstring target = folder + L"\\TORVELIN.EXE";
+    ASSERT_EQ(target.size(), 259u);
+    EXPECT_LE(payload::TemporaryPathFor(target).size(), target.size());
+    EXPECT_EQ(payload::TemporaryPathFor(target), folder + L"\\" + kLeftover);
+    WriteFileBytes(target, OldContent(4096));
+
+    const Outcome got = Extract(L"GOOD", target);
+    EXPECT_EQ(int(got.kind), int(Kind::None)) << got.message;
+    EXPECT_EQ(ReadFileBytes(target), Decoded(L"GOOD"));
+    EXPECT_EQ(ListFolder(folder), std::set<std::wstring>{L"TORVELIN.EXE"});
+}
+
+// Another program (a virus scanner) holding the finished temporary file open
+// with no sharing when it is to be moved over the target: a helper process
+// (this program, see main) opens it from the observer before the move and
+// keeps it for a given time.
+class HeldNewFile {
+public:
+    HeldNewFile(std::wstring temporary, DWORD holdMs) : temporary_(std::move(temporary)), holdMs_(holdMs) {}
+
+    payload::ExtractObserver Observer() {
+        payload::ExtractObserver observer;
+        observer.beforeMove = [this] { Hold(); };
+        return observer;
+    }
+    // Whether the helper had the file and let it go again without fault.
+    bool HeldAndReleased() const { return held_ && helper_ && helper_->WaitForExit() == std::optional<DWORD>(0); }
+
+private:
+    void Hold() {
+        const std::wstring eventName = L"UpdaterHoldTest-" + std::to_wstring(GetCurrentProcessId());
+        os::UniqueKernelHandle holding(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        helper_.emplace(self, L"--hold \"" + temporary_ + L"\" " + std::to_wstring(holdMs_) + L" " + eventName);
+        const HANDLE waits[] = {holding.get(), helper_->Handle()};
+        held_ = WaitForMultipleObjects(2, waits, FALSE, DWORD(kDeadline.count())) == WAIT_OBJECT_0;
+    }
+
+    std::wstring temporary_;
+    DWORD holdMs_;
+    std::optional<ChildProcess> helper_;
+    bool held_ = false;
+};
+
+// The move is retried for about two seconds: a short hold is waited out.
+TEST(ExtractResource, NewFileHeldOpenForAMomentIsStillMovedIntoPlace) {
+    ScratchFolder dir;
+    const Start s = OldTarget(dir, 4096);
+    HeldNewFile held(payload::TemporaryPathFor(s.target), 400);
+    const Outcome got = Extract(L"GOOD", s.target, held.Observer());
+    EXPECT_TRUE(held.HeldAndReleased());
+    EXPECT_EQ(int(got.kind), int(Kind::None)) << got.message;
+    EXPECT_EQ(ReadFileBytes(s.target), Decoded(L"GOOD"));
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
+}
+
+// A hold beyond the bound: the create error, carrying the sharing violation
+// as its cause; the old file intact, and the new one removed once let go.
+TEST(ExtractResource, NewFileHeldOpenTooLongFailsAndLeavesTheOldFile) {
+    ScratchFolder dir;
+    const Start s = OldTarget(dir, 4096);
+    HeldNewFile held(payload::TemporaryPathFor(s.target), 3000);
+    const Outcome got = Extract(L"GOOD", s.target, held.Observer());
+    EXPECT_TRUE(held.HeldAndReleased());
+    EXPECT_EQ(int(got.kind), int(Kind::FCreateError)) << got.message;
+    EXPECT_EQ(got.message, FCreate(s.target));
+    EXPECT_EQ(got.osError, DWORD(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(ReadFileBytes(s.target), *s.old);
     EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
 }
@@ -272,6 +372,8 @@ TEST(ExtractResource, KilledWhileWritingLeavesTheOldFileAndTheNextRunCleansUp) {
 
 // Helper modes, for the tests that need a second process:
 //   --wait                              stay alive until killed (a running game)
+//   --hold FILE MS EVENT                open FILE with no sharing, signal EVENT,
+//                                       keep it MS milliseconds, then let it go
 //   --extract-and-wait TARGET EVENT     extract LARGE into TARGET, signal EVENT
 //                                       after the first block, then wait to be killed
 int wmain(int argc, wchar_t** argv) {
@@ -279,14 +381,25 @@ int wmain(int argc, wchar_t** argv) {
         Sleep(INFINITE);
         return 0;
     }
+    if (argc == 5 && std::wstring(argv[1]) == L"--hold") {
+        os::UniqueFile held(
+            CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        os::UniqueKernelHandle holding(OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[4]));
+        if (!held || !holding) return 3;
+        SetEvent(holding.get());
+        Sleep(DWORD(std::wcstoul(argv[3], nullptr, 10)));
+        return 0;
+    }
     if (argc == 4 && std::wstring(argv[1]) == L"--extract-and-wait") {
         const HANDLE reached = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3]);
         if (!reached) return 3;
         try {
-            payload::ExtractResource(L"LARGE", argv[2], [reached](std::uint64_t) {
+            payload::ExtractObserver observer;
+            observer.blockWritten = [reached](std::uint64_t) {
                 SetEvent(reached);
                 Sleep(INFINITE);
-            });
+            };
+            payload::ExtractResource(L"LARGE", argv[2], observer);
         } catch (...) {
             return 4;
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "install/ansi_path.h"
 #include "install/search.h"
 #include "tests/windows/support/files.h"
 
@@ -238,6 +239,43 @@ TEST(WalkLimits, FoldersTooLongToListAreSkipped) {
     const auto listed =
         std::count_if(chain.begin(), chain.end(), [&](const std::wstring& p) { return p.size() <= listable.size(); });
     EXPECT_EQ(static_cast<std::ptrdiff_t>(r.entered.size()), 2 + listed);
+}
+
+// The game reads the record through the ANSI functions: in the Japanese
+// locale the script gives the prefix, code page 932.
+struct SpellingCase {
+    const wchar_t* path;
+    bool spelt;
+};
+
+TEST(AnsiSpelling, ExactlyWhatTheCodePageHolds) {
+    ASSERT_EQ(GetACP(), 932u) << "the prefix must run in the Japanese locale";
+    const SpellingCase cases[] = {
+        {L"", true},
+        {L"D:\\\\Games\\Torvelin", true},
+        {L"C:\\ゲーム\\蒼環トルヴェリン", true},
+        {L"C:\\ｹﾞｰﾑ～①", true},           // half-width kana, the wave dash, a circled digit
+        {L"D:\\게임", false},             // Hangul
+        {L"D:\\Games\U0001F3AE", false},  // an emoji
+        {L"D:\\Café", false},             // only a look-alike ("e") exists in 932
+        {L"D:\\ABC\u00A5", false},        // the yen sign: 932 has only the backslash's byte for it
+    };
+    for (const SpellingCase& c : cases) {
+        EXPECT_EQ(install::HasAnsiSpelling(c.path), c.spelt) << testing::PrintToString(std::wstring(c.path));
+    }
+}
+
+// A folder the code page cannot spell is passed over with all below it; a
+// Japanese name is entered like any other.
+TEST(WalkAnsi, FoldersTheCodePageCannotSpellAreNotEntered) {
+    MakeTree(L"D:\\ansi1", {L"게임\\MG_DATA.MBL", L"게임\\deeper\\", L"蒼環\\x.txt"});
+    Result r = Walk(L"D:\\ansi1");
+    EXPECT_EQ(r.found, L"");
+    EXPECT_EQ(Sorted(r.entered), Sorted({L"D:\\ansi1", L"D:\\ansi1\\蒼環"}));
+
+    MakeTree(L"D:\\ansi2", {L"게임\\MG_DATA.MBL", L"蒼環トルヴェリン\\MG_DATA.MBL"});
+    r = Walk(L"D:\\ansi2");
+    EXPECT_EQ(r.found, L"D:\\ansi2\\蒼環トルヴェリン");
 }
 
 // Link fixtures made by the script (symbolic links on the host, which Wine

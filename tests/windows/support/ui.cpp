@@ -53,6 +53,17 @@ bool WaitHidden(HWND window, Duration deadline) {
     return WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }, deadline);
 }
 
+std::vector<HWND> TaskbarWindows(DWORD pid) {
+    std::vector<HWND> out;
+    for (HWND window : TopLevelWindows(pid, L"", true)) {
+        const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+        const bool button = (exStyle & WS_EX_APPWINDOW) ||
+                            (!(exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) && !GetWindow(window, GW_OWNER));
+        if (button) out.push_back(window);
+    }
+    return out;
+}
+
 std::wstring TextOf(HWND hwnd) {
     // WM_GETTEXT rather than GetWindowText: the latter does not ask windows
     // of other processes for their controls' texts.

@@ -20,6 +20,12 @@ HWND FindWindowOf(DWORD pid, const std::wstring& caption);
 HWND WaitForWindow(DWORD pid, const std::wstring& caption, Duration deadline = kDeadline);
 // Waits until the window is hidden or gone; true when it was.
 bool WaitHidden(HWND window, Duration deadline = kDeadline);
+// The process's windows that Windows gives a taskbar button and an Alt+Tab
+// entry. Under Wine without a window manager there is no taskbar to look at,
+// but the window properties that decide it are there: a visible top-level
+// window gets a button when it carries WS_EX_APPWINDOW, or when it has no
+// owner and is neither a tool window nor one that is never activated.
+std::vector<HWND> TaskbarWindows(DWORD pid);
 
 // WM_GETTEXT, which works across processes (GetWindowText does not).
 std::wstring TextOf(HWND hwnd);
