@@ -37,6 +37,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$loader" wineboot -i >/dev/null 2>&1
+  "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   "$wineserver" -w
 fi
 rm -f "$WINEPREFIX/dosdevices/z:"

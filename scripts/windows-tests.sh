@@ -28,18 +28,27 @@ cd "$(dirname "$0")/.."
 
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
-echo "--- the product: i686 SETUP.EXE"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-ctest --preset windows -L nowine
+# In the test machine the build is the host's (it has no compilers).
+if [ -z "${WINDOWS_TESTS_BUILT:-}" ]; then
+  echo "--- the product: i686 SETUP.EXE"
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  ctest --preset windows -L nowine
+fi
 
 wine_pick_flavour
-echo "--- Windows tests: preset $WINE_PRESET under ${WINE_ARCH/win/wine}"
 if [ "$WINE_PRESET" != windows ]; then
-  echo "(this host cannot execute 32-bit code: the tests run the x86_64 build of the same sources)"
+  echo "--- this host cannot execute 32-bit code: the i686 build's Windows tests run under wine32 in an emulated x86-64 machine"
+  bash scripts/guest-run.sh --bring build/windows/Testing -- 'WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh'
+  if [ "${UPDATER_X64_TESTS:-1}" != 1 ]; then
+    echo "(the x86_64 build's run under wine64 here is left out: UPDATER_X64_TESTS=1 adds it)"
+    exit 0
+  fi
+  echo "--- the same tests on the x86_64 build of the same sources, under wine64 on this host"
   cmake --preset "$WINE_PRESET" >/dev/null
   cmake --build --preset "$WINE_PRESET" -j "$jobs"
 fi
+echo "--- Windows tests: preset $WINE_PRESET under ${WINE_ARCH/win/wine}"
 
 full_disk="$WINE_BUILD/full-disk"
 drive_t="$WINE_PREFIX/dosdevices/t:"
@@ -73,7 +82,13 @@ else
   echo "full-disk case skipped: mounting a tmpfs needs root"
 fi
 
-ctest --preset "$WINE_PRESET"
+# The import-table checks (label nowine) need MinGW's objdump: in the test
+# machine, which has none, they ran on the host already.
+if [ -n "${WINDOWS_TESTS_BUILT:-}" ]; then
+  ctest --preset "$WINE_PRESET" -LE nowine
+else
+  ctest --preset "$WINE_PRESET"
+fi
 
 # Centring on a screen narrower than the update window: the layout test once
 # more on a 535 x 400 screen (a left edge of -1). Wine takes the screen size
