@@ -18,8 +18,9 @@ namespace e2e {
 using namespace std::chrono_literals;
 using Duration = std::chrono::milliseconds;
 
-// Generous: Wine under load starts a program in seconds, not milliseconds.
-constexpr Duration kDeadline = 20s;
+// Generous: Wine under load starts a program in seconds, not milliseconds, and
+// the first start of a boot in the emulated i686 test machine took over 20 s.
+constexpr Duration kDeadline = 60s;
 
 // Polls `done` until it holds or the deadline passes; true when it held.
 bool WaitUntil(const std::function<bool()>& done, Duration deadline = kDeadline);
