@@ -2,9 +2,10 @@
 # The emulated test machine's disk image: a Debian 12 amd64 system with i386
 # multiarch and wine32, booted by scripts/guest-run.sh under qemu. Built once
 # per machine into a cache outside the clone, keyed by a hash of its recipe
-# (this script, scripts/guest/packages and scripts/guest/init): a changed
+# (this script, scripts/guest/packages, init and prefix-init): a changed
 # recipe builds a new image, and an image found damaged is removed and built
-# again.
+# again. The image holds a ready 32-bit Wine prefix, made by booting it once,
+# since wineboot takes minutes in the emulated machine.
 #
 #   scripts/guest-image.sh      build the image unless a sound one is cached;
 #                               prints the image's folder as its last line
@@ -19,9 +20,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cache=${UPDATER_GUEST_CACHE:-/var/cache/updater-guest}
-recipe=(scripts/guest-image.sh scripts/guest/packages scripts/guest/init)
+recipe=(scripts/guest-image.sh scripts/guest/packages scripts/guest/init scripts/guest/prefix-init)
 key=$(cat "${recipe[@]}" | sha256sum | cut -c1-16)
 image=$cache/$key
+template=/var/lib/updater-guest/wineprefix-win32  # the prefix in the image
 
 say() { echo "guest-image: $*" >&2; }
 fail() { echo "guest-image: FAILED: $*" >&2; exit 1; }
@@ -36,12 +38,23 @@ image_sound() {
   (cd "$dir" && grep -E '^[0-9a-f]{64}  (vmlinuz|initrd.img)$' stamp | sha256sum --quiet -c -) >/dev/null 2>&1 || return 1
   # A full read-only check of the file system: a few seconds.
   e2fsck -fn "$dir/rootfs.img" >/dev/null 2>&1 || return 1
+  debugfs -R "stat $template/system.reg" "$dir/rootfs.img" 2>/dev/null | grep -q '^Inode:' || return 1
 }
 
 [ "$(id -u)" -eq 0 ] || fail "building the test machine's image needs root (debootstrap, chroot)"
 mkdir -p "$cache"
 exec 9>"$cache/.lock"
 flock 9  # one build at a time; a second caller waits and then reuses it
+
+# What a killed build left: its chroot's mounts first, then its files.
+drop_tree() {
+  local m
+  for m in $(findmnt -rn -o TARGET | grep -F "$1/" | sort -r); do umount -l "$m" || true; done
+  rm -rf --one-file-system "$1"
+}
+for stale in "$cache"/.build-*; do
+  [ -e "$stale" ] && drop_tree "$stale"
+done
 
 if [ -d "$image" ]; then
   if image_sound "$image"; then
@@ -81,12 +94,18 @@ unmount_chroot() {
 }
 cleanup() {
   unmount_chroot
-  rm -rf "$work"
+  drop_tree "$work"
 }
 trap cleanup EXIT
 step() {  # step NAME COMMAND...: one progress line, the details in the log
   say "$1 ($(( SECONDS - started )) s so far)"
-  if ! "${@:2}" >>"$log" 2>&1; then
+  local rc
+  # A subshell outside any condition, so that errexit holds in it.
+  set +e
+  (set -e; "${@:2}") >>"$log" 2>&1
+  rc=$?
+  set -e
+  if [ "$rc" -ne 0 ]; then
     echo "--- last lines of $log:" >&2
     tail -n 25 "$log" >&2
     fail "$1"
@@ -161,7 +180,7 @@ make_rootfs() {
   used=$(du -sm "$tree" | cut -f1)
   # Room for the kernel's and Wine's scratch files; the image is sparse.
   mke2fs -q -F -t ext4 -L updater-guest -d "$tree" "$work/rootfs.img" "$(( used + used / 4 + 512 ))M"
-  rm -rf "$tree"
+  drop_tree "$tree"
   {
     echo "key $key"
     echo "rootfs.img size $(stat -c %s "$work/rootfs.img")"
@@ -169,6 +188,28 @@ make_rootfs() {
   } >"$work/stamp"
 }
 step "making the root file system image" make_rootfs
+
+# The one boot, with the root file system writable: the Wine prefix.
+make_prefix() {
+  mkdir -p "$work/boot/disk"
+  install -m 755 scripts/guest/prefix-init "$work/boot/disk/init"
+  mke2fs -q -F -t ext4 -d "$work/boot/disk" "$work/boot/run.img" 16M
+  . scripts/guest/boot.sh
+  guest_boot "$work" off "$work/boot/run.img" "$work/boot/console.log" "$work/boot/qemu.log"
+  local watch=0
+  guest_wait "$work/boot/console.log" 240 1800 || watch=$?
+  tr -d '\r' <"$work/boot/console.log"
+  case $watch in
+    1) echo "the machine did not come up within 240 s"; return 1 ;;
+    2) echo "the machine did not end within 30 minutes"; return 1 ;;
+  esac
+  [ "$(guest_status "$work/boot/console.log")" = 0 ] || { echo "making the prefix failed"; return 1; }
+  # Replays the journal should the power-off have come before it was clean.
+  e2fsck -fy "$work/rootfs.img" || [ $? -le 1 ] || return 1
+  rm -rf "$work/boot"
+  sed -i "s/^rootfs.img size .*/rootfs.img size $(stat -c %s "$work/rootfs.img")/" "$work/stamp"
+}
+step "booting it once to make the 32-bit Wine prefix (minutes: wineboot under emulation)" make_prefix
 image_sound "$work" || fail "the image just built does not pass its own check"
 
 # In place atomically; older images of other recipes go.

@@ -13,15 +13,15 @@
 #   --minutes N   deadline for the whole run (default 75): past it the machine
 #                 is powered off and the run fails
 #
-# The machine: qemu-system-x86_64 under TCG (no KVM needed), 2 CPUs without
-# SMAP (with it this qemu faults on the return to 32-bit user code), 4 GiB,
-# booted from the cached image of scripts/guest-image.sh through a snapshot
-# (the image is never written), the copy on a second disk made here with
-# mke2fs -d (programs read from a 9p share come back with zeros past their
-# first MiB). Its console streams here; the exit status comes back on it, and
+# The machine (scripts/guest/boot.sh) boots from the cached image of
+# scripts/guest-image.sh through a snapshot (the image is never written), with
+# the copy on a second disk made here with mke2fs -d (programs read from a 9p
+# share come back with zeros past their first MiB). Wine prefixes start as
+# copies of the one the image holds (WINE_PREFIX_TEMPLATE). Its console streams here; the exit status comes back on it, and
 # the last console lines are printed when the machine does not come up or
 # does not end in time. The run's files stay in build/guest-run (console.log,
-# output.log).
+# output.log; GUEST_RUN_DIR=DIR for another folder, e.g. for a second run at
+# the same time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 clone=$PWD
@@ -48,7 +48,7 @@ image=$(bash scripts/guest-image.sh | tail -n 1) || fail "the test machine's ima
 [ -f "$image/rootfs.img" ] || fail "no image at '$image'"
 
 # The run disk: the image's init hands over to run-init on it.
-run=$clone/build/guest-run
+run=${GUEST_RUN_DIR:-$clone/build/guest-run}
 rm -rf "$run"
 mkdir -p "$run/disk/tree/build" "$run/disk/results"
 started=$SECONDS
@@ -78,26 +78,12 @@ rm -rf "$run/disk"
 echo "guest-run: run disk ready ($used MiB) in $(( SECONDS - started )) s; booting"
 
 console=$run/console.log
-: >"$console"
-qemu-system-x86_64 \
-  -accel tcg,thread=multi -cpu max,-smap -smp 2 -m 4096 \
-  -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
-  -append "root=/dev/vda rw console=ttyS0 quiet loglevel=3 panic=1 init=/sbin/updater-init" \
-  -drive "file=$image/rootfs.img,format=raw,if=virtio,snapshot=on" \
-  -drive "file=$run/run.img,format=raw,if=virtio" \
-  -nic none -display none -monitor none -serial "file:$console" -no-reboot \
-  >"$run/qemu.log" 2>&1 &
-qemu=$!
-stop_qemu() {
-  if kill -0 "$qemu" 2>/dev/null; then
-    kill "$qemu" 2>/dev/null || true
-    wait "$qemu" 2>/dev/null || true
-  fi
-}
-trap stop_qemu EXIT
+. scripts/guest/boot.sh
+guest_boot "$image" on "$run/run.img" "$console" "$run/qemu.log"
+trap guest_stop EXIT
 
 # The console, as it comes (the serial line ends its lines with CR LF).
-tail -n +1 -f --pid="$qemu" "$console" | sed -u 's/\r$//' &
+tail -n +1 -f --pid="$guest_qemu" "$console" | sed -u 's/\r$//' &
 follower=$!
 
 last_lines() {
@@ -108,32 +94,18 @@ last_lines() {
   if [ -s "$run/qemu.log" ]; then echo "--- qemu:" >&2; tail -n 10 "$run/qemu.log" >&2; fi
 }
 
-boot_deadline=$((SECONDS + ${GUEST_BOOT_SECONDS:-240}))
-deadline=$((SECONDS + minutes * 60))
-up=
-while kill -0 "$qemu" 2>/dev/null; do
-  if [ -z "$up" ]; then
-    if grep -q '^guest: up' "$console"; then
-      up=1
-    elif [ $SECONDS -ge $boot_deadline ]; then
-      stop_qemu
-      last_lines
-      fail "the test machine did not come up within ${GUEST_BOOT_SECONDS:-240} s"
-    fi
-  fi
-  if [ $SECONDS -ge $deadline ]; then
-    stop_qemu
-    last_lines
-    fail "the test machine did not finish within $minutes minutes: powered off"
-  fi
-  sleep 2
-done
-wait "$qemu" 2>/dev/null || true
+boot_seconds=${GUEST_BOOT_SECONDS:-240}
+watch=0
+guest_wait "$console" "$boot_seconds" $((minutes * 60)) || watch=$?
+case $watch in
+  1) last_lines; fail "the test machine did not come up within $boot_seconds s" ;;
+  2) last_lines; fail "the test machine did not finish within $minutes minutes: powered off" ;;
+esac
 sleep 0.5
 kill "$follower" 2>/dev/null || true
 wait "$follower" 2>/dev/null || true
 
-status=$(tr -d '\r' <"$console" | sed -n 's/^guest: exit status \([0-9]*\)$/\1/p' | tail -n 1)
+status=$(guest_status "$console")
 if [ -z "$status" ]; then
   last_lines
   fail "the test machine stopped without reporting an exit status"
