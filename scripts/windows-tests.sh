@@ -4,8 +4,11 @@
 #   1. builds the product, the i686 SETUP.EXE (preset `windows`), and checks its
 #      import table (always: that needs no Wine);
 #   2. picks the flavour this machine can run (scripts/wine-env.sh): the i686
-#      build under wine32, or, where 32-bit code cannot run, the same sources
-#      built for x86_64 (preset `windows-x64`) under wine64;
+#      build under wine32; where 32-bit code cannot run, the i686 build under
+#      wine32 in an emulated x86-64 machine (scripts/guest-run.sh, which runs
+#      this script there with WINDOWS_TESTS_BUILT=1: no build, no import-table
+#      checks), and with UPDATER_X64_TESTS=1 also the same sources built for
+#      x86_64 (preset `windows-x64`) under wine64 here;
 #   3. starts its own Xvfb on a free display, makes the flavour's Wine prefix
 #      (build/<preset>/wineprefix, Japanese locale: code page 932) once, and
 #      maps a tiny tmpfs as drive T: for the full-disk case (root only; skipped
@@ -38,9 +41,13 @@ fi
 
 wine_pick_flavour
 if [ "$WINE_PRESET" != windows ]; then
-  echo "--- this host cannot execute 32-bit code: the i686 build's Windows tests run under wine32 in an emulated x86-64 machine"
+  why="this host cannot execute 32-bit code"
+  [ "${UPDATER_I686_GUEST:-}" != 1 ] || why="UPDATER_I686_GUEST=1"
+  echo "--- $why: the i686 build's Windows tests run under wine32 in an emulated x86-64 machine"
   bash scripts/guest-run.sh --bring build/windows/Testing -- 'WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh'
-  if [ "${UPDATER_X64_TESTS:-1}" != 1 ]; then
+  # Opt-in: with the image built from scratch, the x86_64 run on top would take
+  # the test command past an hour on a 2-core machine.
+  if [ "${UPDATER_X64_TESTS:-0}" != 1 ]; then
     echo "(the x86_64 build's run under wine64 here is left out: UPDATER_X64_TESTS=1 adds it)"
     exit 0
   fi
