@@ -75,7 +75,9 @@ if [ -z "${UPDATER_RUN_BUILT:-}" ]; then
 fi
 wine_pick_flavour
 if [ "$WINE_PRESET" != windows ] && [ -n "$i686" ]; then
-  echo "--- this machine cannot execute 32-bit code: running it under wine32 in the emulated test machine"
+  why="this machine cannot execute 32-bit code"
+  [ "${UPDATER_I686_GUEST:-}" != 1 ] || why="UPDATER_I686_GUEST=1"
+  echo "--- $why: running it under wine32 in the emulated test machine"
   if [ -n "$payload" ]; then
     # The carried game, inside the clone's copy, for the report at the end.
     cp "$payload" build/windows/carried-game.exe
@@ -151,7 +153,14 @@ if [ -z "$window" ]; then
   [ -n "$record" ] || echo "(without a record it asks for the game folder; once no folder is recorded it ends silently)"
   exit 0
 fi
-sleep 2  # let it paint
+# Let it paint: seconds in the emulated test machine. The screen stays black
+# until the window is drawn.
+for _ in $(seq 60); do
+  sleep 0.5
+  import -window root screenshots/setup-window.png
+  [ "$(convert screenshots/setup-window.png -format '%[fx:mean>0]' info:)" = 1 ] && break
+done
+sleep 1
 import -window root screenshots/setup-window.png
 echo "--- the update window: screenshots/setup-window.png"
 xdotool key space  # the start button has the focus
