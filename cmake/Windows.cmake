@@ -16,4 +16,7 @@ if(UPDATER_WINDOWS_TESTS)
   add_subdirectory(tests/windows)
   add_subdirectory(tests/e2e)
   add_subdirectory(bench)
+  # The seed corpora replayed by the Windows build: the 32-bit decoder's
+  # bounds meet the same cases as the native one.
+  add_subdirectory(fuzz)
 endif()

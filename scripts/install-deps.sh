@@ -19,6 +19,9 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   fonts-ipafont-gothic fonts-noto-cjk fonts-wine
   locales
+  # where the host cannot execute 32-bit code, the i686 build's tests run under
+  # wine32 in an emulated x86-64 machine (scripts/guest-image.sh, guest-run.sh)
+  qemu-system-x86 debootstrap e2fsprogs
 )
 
 as_root() {

@@ -2,7 +2,7 @@
 # The README's first command: builds SETUP.EXE and runs it under Wine over a
 # demo game folder, so that the update window comes up.
 #
-#   scripts/run.sh [--payload EXE | --container FILE] [--no-record] [--seconds N]
+#   scripts/run.sh [--i686] [--payload EXE | --container FILE] [--no-record] [--seconds N]
 #
 #   --payload EXE     carry this game executable (packed by paypack at build
 #                     time); the environment variable SETUP_PAYLOAD does the same
@@ -13,10 +13,16 @@
 #                     none (the install-folder dialog comes up)
 #   --seconds N       with no display of your own: how long to wait for the
 #                     program before stopping it (default 90)
+#   --i686            run the shipped i686 build under wine32 even where this
+#                     machine cannot execute 32-bit code: then it runs headless
+#                     in the emulated test machine (scripts/guest-run.sh; the
+#                     first time its image is built, 6 to 10 minutes) and the
+#                     screenshots come back here
 #
 # It builds the shipped i686 SETUP.EXE (build/windows/shell/SETUP.EXE). Where
 # this machine cannot execute 32-bit code it also builds the x86_64 build of
-# the same sources and runs that one under wine64 (see scripts/wine-env.sh).
+# the same sources and runs that one under wine64 (see scripts/wine-env.sh),
+# unless --i686 is given.
 #
 # The demo game folder is C:\Games\Torvelin in the Wine prefix of that build
 # (build/<preset>/wineprefix/drive_c/Games/Torvelin): the marker file
@@ -36,13 +42,16 @@ payload=${SETUP_PAYLOAD:-}
 container=${SETUP_PAYLOAD_CONTAINER:-}
 record=1
 seconds=90
+i686=
+pass=()  # the options for the run inside the test machine
 while [ $# -gt 0 ]; do
   case "$1" in
     --payload) payload=$(realpath "$2"); container=; shift ;;
     --container) container=$(realpath "$2"); payload=; shift ;;
-    --no-record) record= ;;
-    --seconds) seconds=$2; shift ;;
-    -h|--help) sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --no-record) record=; pass+=(--no-record) ;;
+    --seconds) seconds=$2; pass+=(--seconds "$2"); shift ;;
+    --i686) i686=1 ;;
+    -h|--help) sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -50,7 +59,6 @@ done
 [ -z "$payload" ] || payload=$(realpath "$payload")
 [ -z "$container" ] || container=$(realpath "$container")
 
-bash scripts/install-deps.sh
 . scripts/wine-env.sh
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
@@ -59,9 +67,25 @@ build() {  # preset: SETUP.EXE with the chosen payload, and the old demo game
   cmake --build --preset "$1" -j "$jobs" --target setup demo_game demo_game_old
 }
 
-echo "--- building SETUP.EXE (i686, the one that ships)"
-build windows
+# Inside the test machine (UPDATER_RUN_BUILT): the host's build as it is.
+if [ -z "${UPDATER_RUN_BUILT:-}" ]; then
+  bash scripts/install-deps.sh
+  echo "--- building SETUP.EXE (i686, the one that ships)"
+  build windows
+fi
 wine_pick_flavour
+if [ "$WINE_PRESET" != windows ] && [ -n "$i686" ]; then
+  why="this machine cannot execute 32-bit code"
+  [ "${UPDATER_I686_GUEST:-}" != 1 ] || why="UPDATER_I686_GUEST=1"
+  echo "--- $why: running it under wine32 in the emulated test machine"
+  if [ -n "$payload" ]; then
+    # The carried game, inside the clone's copy, for the report at the end.
+    cp "$payload" build/windows/carried-game.exe
+    pass+=(--payload build/windows/carried-game.exe)
+  fi
+  exec bash scripts/guest-run.sh --bring screenshots --minutes 20 -- \
+    "UPDATER_RUN_BUILT=1 bash scripts/run.sh ${pass[*]@Q}"
+fi
 if [ "$WINE_PRESET" != windows ]; then
   echo "--- this machine cannot execute 32-bit code: building the x86_64 SETUP.EXE to run under wine64"
   build "$WINE_PRESET"
@@ -129,7 +153,14 @@ if [ -z "$window" ]; then
   [ -n "$record" ] || echo "(without a record it asks for the game folder; once no folder is recorded it ends silently)"
   exit 0
 fi
-sleep 2  # let it paint
+# Let it paint: seconds in the emulated test machine. The screen stays black
+# until the window is drawn.
+for _ in $(seq 60); do
+  sleep 0.5
+  import -window root screenshots/setup-window.png
+  [ "$(convert screenshots/setup-window.png -format '%[fx:mean>0]' info:)" = 1 ] && break
+done
+sleep 1
 import -window root screenshots/setup-window.png
 echo "--- the update window: screenshots/setup-window.png"
 xdotool key space  # the start button has the focus

@@ -35,8 +35,14 @@ wineserver=/usr/lib/wine/wineserver
 export WINEPREFIX=$WINE_BUILD/wineprefix-search WINEARCH=$WINE_ARCH WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+if [ ! -f "$WINEPREFIX/system.reg" ] && [ -n "${WINE_PREFIX_TEMPLATE:-}" ] &&
+  grep -qx "#arch=$WINE_ARCH" "$WINE_PREFIX_TEMPLATE/system.reg" 2>/dev/null; then
+  mkdir -p "$WINEPREFIX"
+  cp -a "$WINE_PREFIX_TEMPLATE/." "$WINEPREFIX/"
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$loader" wineboot -i >/dev/null 2>&1
+  "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   "$wineserver" -w
 fi
 rm -f "$WINEPREFIX/dosdevices/z:"

@@ -4,8 +4,11 @@
 #   1. builds the product, the i686 SETUP.EXE (preset `windows`), and checks its
 #      import table (always: that needs no Wine);
 #   2. picks the flavour this machine can run (scripts/wine-env.sh): the i686
-#      build under wine32, or, where 32-bit code cannot run, the same sources
-#      built for x86_64 (preset `windows-x64`) under wine64;
+#      build under wine32; where 32-bit code cannot run, the i686 build under
+#      wine32 in an emulated x86-64 machine (scripts/guest-run.sh, which runs
+#      this script there with WINDOWS_TESTS_BUILT=1: no build, no import-table
+#      checks), and with UPDATER_X64_TESTS=1 also the same sources built for
+#      x86_64 (preset `windows-x64`) under wine64 here;
 #   3. starts its own Xvfb on a free display, makes the flavour's Wine prefix
 #      (build/<preset>/wineprefix, Japanese locale: code page 932) once, and
 #      maps a tiny tmpfs as drive T: for the full-disk case (root only; skipped
@@ -28,18 +31,31 @@ cd "$(dirname "$0")/.."
 
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
-echo "--- the product: i686 SETUP.EXE"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-ctest --preset windows -L nowine
+# In the test machine the build is the host's (it has no compilers).
+if [ -z "${WINDOWS_TESTS_BUILT:-}" ]; then
+  echo "--- the product: i686 SETUP.EXE"
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  ctest --preset windows -L nowine
+fi
 
 wine_pick_flavour
-echo "--- Windows tests: preset $WINE_PRESET under ${WINE_ARCH/win/wine}"
 if [ "$WINE_PRESET" != windows ]; then
-  echo "(this host cannot execute 32-bit code: the tests run the x86_64 build of the same sources)"
+  why="this host cannot execute 32-bit code"
+  [ "${UPDATER_I686_GUEST:-}" != 1 ] || why="UPDATER_I686_GUEST=1"
+  echo "--- $why: the i686 build's Windows tests run under wine32 in an emulated x86-64 machine"
+  bash scripts/guest-run.sh --bring build/windows/Testing -- 'WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh'
+  # Opt-in: with the image built from scratch, the x86_64 run on top would take
+  # the test command past an hour on a 2-core machine.
+  if [ "${UPDATER_X64_TESTS:-0}" != 1 ]; then
+    echo "(the x86_64 build's run under wine64 here is left out: UPDATER_X64_TESTS=1 adds it)"
+    exit 0
+  fi
+  echo "--- the same tests on the x86_64 build of the same sources, under wine64 on this host"
   cmake --preset "$WINE_PRESET" >/dev/null
   cmake --build --preset "$WINE_PRESET" -j "$jobs"
 fi
+echo "--- Windows tests: preset $WINE_PRESET under ${WINE_ARCH/win/wine}"
 
 full_disk="$WINE_BUILD/full-disk"
 drive_t="$WINE_PREFIX/dosdevices/t:"
@@ -73,7 +89,13 @@ else
   echo "full-disk case skipped: mounting a tmpfs needs root"
 fi
 
-ctest --preset "$WINE_PRESET"
+# The import-table checks (label nowine) need MinGW's objdump: in the test
+# machine, which has none, they ran on the host already.
+if [ -n "${WINDOWS_TESTS_BUILT:-}" ]; then
+  ctest --preset "$WINE_PRESET" -LE nowine
+else
+  ctest --preset "$WINE_PRESET"
+fi
 
 # Centring on a screen narrower than the update window: the layout test once
 # more on a 535 x 400 screen (a left edge of -1). Wine takes the screen size

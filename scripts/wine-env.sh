@@ -8,9 +8,12 @@
 # under wine64 in a 64-bit prefix. Each build folder holds its own prefix
 # (<build>/wineprefix), made once and reused.
 
-# Sets WINE_PRESET, WINE_ARCH, WINE_BUILD, WINE_PREFIX.
+# Sets WINE_PRESET, WINE_ARCH, WINE_BUILD, WINE_PREFIX. UPDATER_I686_GUEST=1
+# takes this host for one that cannot execute 32-bit code, so that the emulated
+# test machine of scripts/guest-run.sh runs the i686 build even where wine32
+# could run here.
 wine_pick_flavour() {
-  if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if [ "${UPDATER_I686_GUEST:-}" != 1 ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
     WINE_PRESET=windows WINE_ARCH=win32
   else
     WINE_PRESET=windows-x64 WINE_ARCH=win64
