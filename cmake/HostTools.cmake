@@ -2,6 +2,7 @@
 # project of the same sources, and names them for the Windows build:
 #   PAYPACK, PAYINFO, MAKE_TEST_CONTAINERS  paths of the built programs
 #   host_tools                              the target to depend on
+# Their paypack carries this build's SETUP_STUB.EXE (built first) for -s.
 include(ExternalProject)
 
 set(HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host-tools)
@@ -14,6 +15,8 @@ ExternalProject_Add(host_tools
   BINARY_DIR ${HOST_TOOLS_DIR}
   CMAKE_GENERATOR Ninja
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DUPDATER_TOOLS_ONLY=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+             -DPAYPACK_STUB=$<TARGET_FILE:setup_stub>
+  DEPENDS setup_stub
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target paypack payinfo make_test_containers -j 1
   INSTALL_COMMAND ""
   # One job: the outer build already runs one beside it (two cores shared).

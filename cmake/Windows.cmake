@@ -2,7 +2,19 @@
 # default, and the tests that run under Wine. Host tools that run at build time
 # (paypack, payinfo, make_test_containers) are built natively from the same
 # sources in <build>/host-tools, so the Windows presets need nothing prebuilt.
+# paypack carries this build's stub (SETUP_STUB.EXE) for paypack -s.
+#
+# UPDATER_STUB_ONLY: only the stub (the host presets build it this way for
+# their paypack).
 enable_language(RC)
+option(UPDATER_STUB_ONLY "Build only SETUP_STUB.EXE, the stub that paypack -s carries" OFF)
+if(UPDATER_STUB_ONLY)
+  add_subdirectory(win)
+  add_subdirectory(install)
+  add_subdirectory(shell)
+  return()
+endif()
+
 include(cmake/HostTools.cmake)
 
 add_subdirectory(win)

@@ -1,5 +1,5 @@
 // paypack: packs a file into a payload container, and unpacks, tests or lists
-// one with the decoder that SETUP.EXE uses. Every failure ends up in main's
+// one with the decoder that SETUP.EXE uses; -s makes SETUP.EXE itself. Every failure ends up in main's
 // one catch: a single line on stderr and exit status 1.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +16,12 @@
 #include "payload/decoder.h"
 #include "payload/encoder.h"
 #include "payload/format.h"
+#include "pe/image.h"
 #include "tools/paypack/file_stream.h"
 #include "tools/paypack/options.h"
 #include "tools/paypack/output_file.h"
+#include "tools/paypack/setup_exe.h"
+#include "tools/paypack/stub.h"
 
 namespace paypack {
 namespace {
@@ -309,6 +312,55 @@ void List(const Options& o) {
     std::cout << sink.written() << " bytes, " << Speed(sink.written(), Seconds(whole.lastRead())) << "\n";
 }
 
+// -s: SETUP.EXE carrying IN, from the stub inside paypack (or --stub).
+void Setup(const Options& o) {
+    std::vector<std::uint8_t> stub;
+    if (o.stub.empty()) {
+        stub = EmbeddedStub();
+        if (stub.empty()) throw base::Exception("-s is unavailable: this paypack was built without the SETUP.EXE stub");
+    } else {
+        Input stubFile(o.stub);
+        stub = ReadAll(stubFile.fd(), stubFile.name(), INT32_MAX);
+    }
+    Input in(o.in);
+    if (o.out == "-" && ::isatty(1) && !o.force) {
+        throw base::Exception("refusing to write SETUP.EXE to a terminal (use -f to force)");
+    }
+    Output out(o.out, o.force);
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::uint8_t> game = ReadAll(in.fd(), in.name(), INT32_MAX);
+    if (!o.force && !pe::LooksLikeExecutable(game)) {
+        throw base::Exception(in.name() + ": not a Windows executable (no MZ and PE headers; -f packs it anyway)");
+    }
+    payload::EncodeOptions options;
+    if (o.level) options.level = o.level;
+    SetupExe setup;
+    try {
+        setup = MakeSetupExe(stub, game, options, o.version);
+    } catch (const payload::ETooLarge& e) {
+        throw base::Exception(in.name() + ": " + e.message());
+    }
+    try {
+        out.sink().WriteBuffer(setup.file.data(), setup.file.size());
+    } catch (const payload::EWriteError& e) {
+        throw base::Exception(out.name() + ": " + e.message() + " (" + out.sink().failure() + ")");
+    }
+    out.Commit();
+    if (setup.droppedSignature && o.verbosity >= 1) {
+        std::cerr << "paypack: note: the stub was signed; its signature was dropped (sign " << out.name()
+                  << " after packing)\n";
+    }
+    if (o.verbosity >= 1) {
+        std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << game.size() << " bytes packed into "
+                  << setup.containerSize << " (" << Percent(double(setup.containerSize), double(game.size())) << "), "
+                  << setup.file.size() << " bytes in all";
+        if (o.verbosity >= 2) {
+            std::cerr << ", level " << options.level << ", " << Speed(game.size(), Seconds(start));
+        }
+        std::cerr << "\n";
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
     const Options o = ParseArgs(args);
     switch (o.mode) {
@@ -318,6 +370,7 @@ int Run(const std::vector<std::string>& args) {
         case Mode::Unpack: Unpack(o); break;
         case Mode::Test: Test(o); break;
         case Mode::List: List(o); break;
+        case Mode::Setup: Setup(o); break;
     }
     std::cout.flush();
     if (!std::cout) throw base::Exception("(stdout): " + std::string(std::strerror(errno)));
