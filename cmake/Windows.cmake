@@ -21,6 +21,7 @@ add_subdirectory(win)
 add_subdirectory(install)
 add_subdirectory(tools/demo_game)
 add_subdirectory(shell)
+add_subdirectory(tools/paypack)
 add_host_tools()
 
 option(UPDATER_WINDOWS_TESTS "Build the tests that run under Wine" ON)

@@ -1,10 +1,6 @@
 // paypack: packs a file into a payload container, and unpacks, tests or lists
 // one with the decoder that SETUP.EXE uses; -s makes SETUP.EXE itself. Every failure ends up in main's
 // one catch: a single line on stderr and exit status 1.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +15,7 @@
 #include "pe/image.h"
 #include "tools/paypack/file_stream.h"
 #include "tools/paypack/options.h"
+#include "tools/paypack/os.h"
 #include "tools/paypack/output_file.h"
 #include "tools/paypack/setup_exe.h"
 #include "tools/paypack/stub.h"
@@ -34,20 +31,14 @@ public:
     explicit Input(const std::string& path) : name_(path == "-" ? "(stdin)" : path) {
         if (path == "-") {
             fd_ = 0;
+            os::SetBinary(0);
             return;
         }
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) throw base::Exception(path + ": " + std::strerror(errno));
+        fd_ = os::OpenRead(path);
         owned_ = true;
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd_);
-            owned_ = false;
-            throw base::Exception(path + ": is a directory");
-        }
     }
     ~Input() {
-        if (owned_) ::close(fd_);
+        if (owned_) os::Close(fd_);
     }
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
@@ -70,6 +61,7 @@ public:
             file_.emplace(path, force);
             name_ = path;
         }
+        if (!file_) os::SetBinary(1);
         sink_.emplace(file_ ? file_->fd() : 1);
     }
     FileSink& sink() { return *sink_; }
@@ -190,7 +182,7 @@ std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outN
 
 void Pack(const Options& o) {
     Input in(o.in);
-    if (o.out == "-" && ::isatty(1) && !o.force) {
+    if (o.out == "-" && os::IsTerminal(1) && !o.force) {
         throw base::Exception("refusing to write a container to a terminal (use -f to force)");
     }
     Output out(o.out, o.force);
@@ -323,7 +315,7 @@ void Setup(const Options& o) {
         stub = ReadAll(stubFile.fd(), stubFile.name(), INT32_MAX);
     }
     Input in(o.in);
-    if (o.out == "-" && ::isatty(1) && !o.force) {
+    if (o.out == "-" && os::IsTerminal(1) && !o.force) {
         throw base::Exception("refusing to write SETUP.EXE to a terminal (use -f to force)");
     }
     Output out(o.out, o.force);
@@ -380,10 +372,12 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace paypack
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(const std::vector<std::string>& args) {
     paypack::InstallCleanupOnSignals();
     try {
-        return paypack::Run(std::vector<std::string>(argv + 1, argv + argc));
+        return paypack::Run(args);
     } catch (const base::Exception& e) {
         std::cerr << "paypack: " << e.message() << "\n";
     } catch (const std::bad_alloc&) {
@@ -393,3 +387,29 @@ int main(int argc, char** argv) {
     }
     return 1;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows: the command line as UTF-16, turned into UTF-8 like every text inside
+// (Japanese file names and version texts whatever the console's code page);
+// messages to a console go out as UTF-8 too.
+#include <windows.h>
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string a(std::size_t(n > 0 ? n - 1 : 0), '\0');
+        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, a.data(), n, nullptr, nullptr);
+        args.push_back(a);
+    }
+    const UINT before = GetConsoleOutputCP();
+    if (before) SetConsoleOutputCP(CP_UTF8);
+    const int status = Main(args);
+    if (before) SetConsoleOutputCP(before);
+    return status;
+}
+#else
+int main(int argc, char** argv) { return Main(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif
