@@ -5,8 +5,8 @@
 //
 //   resource_oracle_test STUB
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <imagehlp.h>
+#include <windows.h>
 
 #include <map>
 #include <string>

@@ -14,7 +14,7 @@ __asm__(PAYPACK_RODATA
         ".incbin \"" PAYPACK_STUB_FILE
         "\"\n"
         "paypack_stub_end:\n"
-        ".previous\n");
+        ".text\n");
 
 // Asm labels: the same names whatever prefix the target adds to C symbols.
 extern "C" const std::uint8_t paypack_stub_begin[] __asm__("paypack_stub_begin");
