@@ -4,9 +4,10 @@
 // FindResourceEx, LoadResource) and the version API: they must agree.
 //
 //   resource_oracle_test STUB
+#include <windows.h>
+// After <windows.h>, which it needs.
 #include <gtest/gtest.h>
 #include <imagehlp.h>
-#include <windows.h>
 
 #include <map>
 #include <string>
