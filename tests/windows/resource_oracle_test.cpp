@@ -34,42 +34,39 @@ std::wstring NameOf(LPCWSTR name) {
 
 using Listing = std::map<std::tuple<std::wstring, std::wstring, WORD>, Bytes>;
 
+struct Walk {
+    Listing out;
+    std::wstring type, name;
+};
+
+// The enumeration callbacks (CALLBACK: stdcall on i686, which lambdas are not).
+BOOL CALLBACK OnLanguage(HMODULE m, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR p) {
+    auto& w = *reinterpret_cast<Walk*>(p);
+    HRSRC info = FindResourceExW(m, type, name, language);
+    const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(m, info)));
+    w.out[{w.type, w.name, language}] = Bytes(data, data + SizeofResource(m, info));
+    return TRUE;
+}
+
+BOOL CALLBACK OnName(HMODULE m, LPCWSTR type, LPWSTR name, LONG_PTR p) {
+    reinterpret_cast<Walk*>(p)->name = NameOf(name);
+    EnumResourceLanguagesW(m, type, name, OnLanguage, p);
+    return TRUE;
+}
+
+BOOL CALLBACK OnType(HMODULE m, LPWSTR type, LONG_PTR p) {
+    reinterpret_cast<Walk*>(p)->type = NameOf(type);
+    EnumResourceNamesW(m, type, OnName, p);
+    return TRUE;
+}
+
 // Every resource of a file as the loader reads it.
 Listing ReadBack(const std::wstring& path) {
     win::UniqueModule module(
         LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     if (!module) throw std::runtime_error("cannot load " + win::Narrow(path));
-    struct Walk {
-        HMODULE module;
-        Listing out;
-        std::wstring type, name;
-    } walk{module.get(), {}, {}, {}};
-    EnumResourceTypesW(
-        module.get(),
-        [](HMODULE m, LPWSTR type, LONG_PTR p) -> BOOL {
-            auto& w = *reinterpret_cast<Walk*>(p);
-            w.type = NameOf(type);
-            EnumResourceNamesW(
-                m, type,
-                [](HMODULE m2, LPCWSTR type2, LPWSTR name, LONG_PTR p2) -> BOOL {
-                    auto& w2 = *reinterpret_cast<Walk*>(p2);
-                    w2.name = NameOf(name);
-                    EnumResourceLanguagesW(
-                        m2, type2, name,
-                        [](HMODULE m3, LPCWSTR type3, LPCWSTR name3, WORD language, LONG_PTR p3) -> BOOL {
-                            auto& w3 = *reinterpret_cast<Walk*>(p3);
-                            HRSRC info = FindResourceExW(m3, type3, name3, language);
-                            const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(m3, info)));
-                            w3.out[{w3.type, w3.name, language}] = Bytes(data, data + SizeofResource(m3, info));
-                            return TRUE;
-                        },
-                        p2);
-                    return TRUE;
-                },
-                p);
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&walk));
+    Walk walk;
+    EnumResourceTypesW(module.get(), OnType, reinterpret_cast<LONG_PTR>(&walk));
     return walk.out;
 }
 
