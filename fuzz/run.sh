@@ -13,7 +13,7 @@ seconds=${FUZZ_SECONDS:-45}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 2
 
-for target in decoder roundtrip; do
+for target in decoder roundtrip pe; do
   # New inputs go to a scratch copy, never into the committed seeds.
   work=build/fuzz/corpus-work/$target
   artifacts=build/fuzz/artifacts/$target
