@@ -67,6 +67,7 @@ ImageHeaders ParseHeaders(const Bytes& file) {
 
     const std::size_t table = h.optionalOffset + optionalSize;
     r.Need(table, 40ull * sectionCount);
+    h.headersEnd = table + 40u * sectionCount;
     for (std::uint16_t i = 0; i < sectionCount; ++i) {
         const std::size_t at = table + 40u * i;
         Section s;

@@ -41,6 +41,7 @@ struct ImageHeaders {
     std::vector<DataDirectory> directories;
     std::vector<Section> sections;  // in the order of the section table
     std::uint32_t symbolTable = 0;  // COFF symbol table pointer (0 when stripped)
+    std::size_t headersEnd = 0;     // the end of the section table in the file
 
     // Offsets of the optional header's fields in the file.
     std::size_t SizeOfInitializedDataOffset() const { return optionalOffset + 8; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace pe {
 namespace {
@@ -59,6 +61,9 @@ private:
                 const std::uint8_t* data = Locate(file_, h_, rva, size);
                 total_ += size;
                 if (total_ > 0x7FFFFFFF) throw EBadImage("the resources are too large");
+                // A directory that lists a resource twice: FindResource would see one of them.
+                if (!seen_.insert({type.text, type.id, name.text, name.id, std::uint16_t(key)}).second)
+                    throw EBadImage("the resource directory lists a resource twice");
                 out.Add({type, name, std::uint16_t(key), r_.U32(target + 8), Bytes(data, data + size)});
             }
         }
@@ -68,6 +73,7 @@ private:
     const ImageHeaders& h_;
     Reader r_;
     std::uint64_t total_ = 0;
+    std::set<std::tuple<std::u16string, std::uint16_t, std::u16string, std::uint16_t, std::uint16_t>> seen_;
 };
 
 // Keys of the tree in directory order.

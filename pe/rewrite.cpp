@@ -65,6 +65,8 @@ RewriteResult ReplaceResources(const Bytes& file, const ResourceSet& resources) 
     // What follows the mapped sections: a signature, dropped; anything else is refused.
     const std::uint64_t mappedEnd = h.MappedFileEnd();
     if (rsrc->rawSize == 0) throw EBadImage("the resource section is empty in the file");
+    // The headers are rewritten in place: they must lie wholly before the data that is replaced.
+    if (rsrc->rawPointer < h.headersEnd) throw EBadImage("the resource section overlaps the headers");
     for (auto s = sections.begin(); s != rsrc; ++s) {
         if (s->rawSize && std::uint64_t(s->rawPointer) + s->rawSize > rsrc->rawPointer)
             throw EBadImage("section " + s->name + " lies after the resource section in the file");

@@ -216,6 +216,7 @@ TEST(Rewrite, RefusesMalformedImagesWithAReason) {
          [&](Bytes& b) { pe::Put32(b, pe::ParseHeaders(b).sections[2].rawPointer, 0x2000); },
          "base relocations patch the resource section"},
         {"data after the last section", [](Bytes& b) { b.push_back(1); }, "after its last section"},
+
         {"certificate past the end",
          [&](Bytes& b) {
              pe::Put32(b, o.directories + 8 * 4, std::uint32_t(b.size()));
@@ -237,6 +238,45 @@ TEST(Rewrite, RefusesMalformedImagesWithAReason) {
             EXPECT_NE(e.message().find(c.reason), std::string::npos) << e.message();
         }
     }
+}
+
+// Resource data said to start inside the section table (found by the fuzzer):
+// the headers that the writer patches would lie in the part it replaces.
+TEST(Rewrite, RefusesResourceDataInsideTheHeaders) {
+    const SyntheticPeOffsets o = OffsetsOf(false);
+    Bytes image = MakeSyntheticPe({}, SmallSet());
+    pe::Put32(image, o.sectionTable + 40 + 20, std::uint32_t(o.sectionTable + 8));
+    try {
+        pe::ReplaceResources(image, SmallSet());
+        ADD_FAILURE() << "accepted";
+    } catch (const pe::EBadImage& e) {
+        EXPECT_NE(e.message().find("overlaps the headers"), std::string::npos) << e.message();
+    }
+}
+
+// A directory that lists the same resource twice (found by the fuzzer): one
+// of them would be lost, so the image is refused.
+TEST(Rewrite, RefusesAResourceListedTwice) {
+    pe::ResourceSet twoLanguages;
+    twoLanguages.Set(ResourceName::Id(pe::kRtManifest), ResourceName::Id(1), 0x409, Bytes(10, 'a'));
+    twoLanguages.Set(ResourceName::Id(pe::kRtManifest), ResourceName::Id(1), 0x411, Bytes(10, 'b'));
+    Bytes image = MakeSyntheticPe({}, twoLanguages);
+    const std::size_t rsrc = pe::ParseHeaders(image).sections[1].rawPointer;
+    // root -> the one type -> the one name -> its two languages: the second becomes the first
+    const std::uint32_t names = U32(image, rsrc + 16 + 4) & 0x7FFFFFFF;
+    const std::uint32_t languages = U32(image, rsrc + names + 16 + 4) & 0x7FFFFFFF;
+    ASSERT_EQ(U32(image, rsrc + languages + 24), 0x411u);
+    pe::Put32(image, rsrc + languages + 24, 0x409);
+    EXPECT_THROW(
+        {
+            try {
+                pe::ReadResources(image, pe::ParseHeaders(image));
+            } catch (const pe::EBadImage& e) {
+                EXPECT_NE(e.message().find("lists a resource twice"), std::string::npos) << e.message();
+                throw;
+            }
+        },
+        pe::EBadImage);
 }
 
 // Random damage to the headers and the directory: the writer either succeeds
