@@ -19,6 +19,8 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   fonts-ipafont-gothic fonts-noto-cjk fonts-wine
   locales
+  # signing SETUP.EXE (scripts/sign.sh and its test), the release archives
+  osslsigncode openssl zip
 )
 
 as_root() {
