@@ -4,15 +4,13 @@
 //
 //   paypack_exe_test PAYPACK_EXE
 #include <gtest/gtest.h>
-#include <windows.h>
 
+#include <algorithm>
 #include <string>
 
-#include "payload/decoder.h"
-#include "payload/memory_stream.h"
-#include "tests/windows/support/files.h"
-#include "os/handle.h"
 #include "os/unicode.h"
+#include "tests/windows/support/process.h"
+#include "tests/windows/support/setup_exe.h"
 
 namespace {
 
@@ -20,64 +18,11 @@ using namespace testsupport;
 
 std::wstring g_paypack;
 
-struct Result {
-    DWORD exitCode = 0;
-    std::string err;  // UTF-8, as paypack writes it
-};
+// paypack.exe run in `folder`; its messages (UTF-8) in `output`.
+Finished RunPaypack(const std::wstring& folder, const std::wstring& args) { return RunToEnd(g_paypack, args, folder); }
 
-// Runs paypack.exe in `folder` with its standard error in a file.
-Result RunPaypack(const std::wstring& folder, const std::wstring& args) {
-    const std::wstring errPath = folder + L"\\..\\stderr.txt";
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    win::UniqueFile err(CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!err) throw std::runtime_error("cannot create stderr.txt");
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdError = err.get();
-    si.hStdOutput = err.get();
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    std::wstring line = L"\"" + g_paypack + L"\" " + args;
-    if (!CreateProcessW(g_paypack.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi))
-        throw std::runtime_error("cannot start paypack.exe");
-    win::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
-    WaitForSingleObject(pi.hProcess, 120000);
-    Result r;
-    GetExitCodeProcess(pi.hProcess, &r.exitCode);
-    err.reset();
-    const Bytes text = ReadFileBytes(errPath);
-    r.err.assign(text.begin(), text.end());
-    return r;
-}
-
-Bytes ResourceOf(const std::wstring& exe, const wchar_t* name) {
-    win::UniqueModule m(
-        LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-    if (!m) return {};
-    HRSRC info = FindResourceW(m.get(), name, MAKEINTRESOURCEW(10));
-    if (!info) return {};
-    const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(m.get(), info)));
-    return Bytes(data, data + SizeofResource(m.get(), info));
-}
-
-std::wstring VersionText(const std::wstring& exe, const wchar_t* key) {
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
-    std::vector<BYTE> block(size);
-    if (!size || !GetFileVersionInfoW(exe.c_str(), 0, size, block.data())) return L"";
-    wchar_t* text = nullptr;
-    UINT length = 0;
-    const std::wstring query = std::wstring(L"\\StringFileInfo\\041104b0\\") + key;
-    return VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &length) && text ? text : L"";
-}
-
-Bytes Decode(const Bytes& container) {
-    payload::MemorySource source(container);
-    payload::VectorSink sink;
-    payload::DecodePayload(source, sink);
-    return sink.bytes;
+Bytes Rcdata(const std::wstring& program, const wchar_t* name) {
+    return ResourceOf(program, name, MAKEINTRESOURCEW(10));
 }
 
 class PaypackExe : public ::testing::Test {
@@ -91,22 +36,22 @@ protected:
 TEST_F(PaypackExe, MakesSetupExeWithJapaneseNamesAndTexts) {
     const Bytes game = ReadFileBytes(g_paypack);  // any Windows executable will do
     WriteFileBytes(In(L"ゲーム.exe"), game);
-    Result r = RunPaypack(work, L"-s --company \"株式会社カヴォ\" --file-version 1.2.3.4 ゲーム.exe 更新.exe");
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
-    EXPECT_NE(r.err.find("ゲーム.exe -> 更新.exe: "), std::string::npos) << r.err;
-    EXPECT_EQ(Decode(ResourceOf(In(L"更新.exe"), L"EXE")), game);
-    EXPECT_EQ(ResourceOf(In(L"更新.exe"), L"EXE_INFO").size(), 12u);
+    Finished r = RunPaypack(work, L"-s --company \"株式会社カヴォ\" --file-version 1.2.3.4 ゲーム.exe 更新.exe");
+    ASSERT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_NE(r.output.find("ゲーム.exe -> 更新.exe: "), std::string::npos) << r.output;
+    EXPECT_EQ(CarriedGame(In(L"更新.exe")), game);
+    EXPECT_EQ(Rcdata(In(L"更新.exe"), L"EXE_INFO").size(), 12u);
     EXPECT_EQ(VersionText(In(L"更新.exe"), L"CompanyName"), L"株式会社カヴォ");
     EXPECT_EQ(VersionText(In(L"更新.exe"), L"FileVersion"), L"1.2.3.4");
     // The default OUT, in the current folder; then replaced with -f.
     r = RunPaypack(work, L"-s -q ゲーム.exe");
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
-    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_EQ(r.output, "");
     const Bytes first = ReadFileBytes(In(L"SETUP.EXE"));
     r = RunPaypack(work, L"-s -f -1 ゲーム.exe");
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    ASSERT_EQ(r.exitCode, 0u) << r.output;
     EXPECT_NE(ReadFileBytes(In(L"SETUP.EXE")), first);  // level 1 packs differently
-    EXPECT_EQ(Decode(ResourceOf(In(L"SETUP.EXE"), L"EXE")), game);
+    EXPECT_EQ(CarriedGame(In(L"SETUP.EXE")), game);
     EXPECT_EQ(ListFolder(work), (std::set<std::wstring>{L"ゲーム.exe", L"更新.exe", L"SETUP.EXE"}));
 }
 
@@ -116,8 +61,8 @@ TEST_F(PaypackExe, PacksAndUnpacksFilesWithJapaneseNames) {
     WriteFileBytes(In(L"データ.bin"), data);
     ASSERT_EQ(RunPaypack(work, L"-q データ.bin").exitCode, 0u);
     DeleteFileW(In(L"データ.bin").c_str());
-    const Result r = RunPaypack(work, L"-d データ.bin.yb");
-    ASSERT_EQ(r.exitCode, 0u) << r.err;
+    const Finished r = RunPaypack(work, L"-d データ.bin.yb");
+    ASSERT_EQ(r.exitCode, 0u) << r.output;
     EXPECT_EQ(ReadFileBytes(In(L"データ.bin")), data);
     EXPECT_EQ(RunPaypack(work, L"-t -q データ.bin.yb").exitCode, 0u);
 }
@@ -140,12 +85,12 @@ TEST_F(PaypackExe, FailuresSayOneLineAndLeaveNothing) {
         {L"-d 文書.txt", "文書.txt: name does not end in .yb; give OUT"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(win::Narrow(c.args));
-        const Result r = RunPaypack(work, c.args);
+        SCOPED_TRACE(os::Narrow(c.args));
+        const Finished r = RunPaypack(work, c.args);
         EXPECT_EQ(r.exitCode, 1u);
-        EXPECT_EQ(r.err.rfind("paypack: ", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.output.rfind("paypack: ", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
         EXPECT_EQ(ListFolder(work), before);
     }
     EXPECT_EQ(ReadFileBytes(In(L"SETUP.EXE")), (Bytes{1, 2, 3}));
@@ -155,10 +100,6 @@ TEST_F(PaypackExe, FailuresSayOneLineAndLeaveNothing) {
 
 int wmain(int argc, wchar_t** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: paypack_exe_test PAYPACK_EXE\n");
-        return 2;
-    }
-    g_paypack = FromHostPath(win::Narrow(argv[1]));
+    g_paypack = PathArguments(argc, argv, 1, "paypack_exe_test PAYPACK_EXE")[0];
     return RUN_ALL_TESTS();
 }

@@ -13,13 +13,14 @@
 #include <string>
 #include <tuple>
 
+#include "os/handle.h"
+#include "os/unicode.h"
 #include "pe/image.h"
 #include "pe/resources.h"
 #include "pe/rewrite.h"
 #include "pe/version_info.h"
 #include "tests/windows/support/files.h"
-#include "os/handle.h"
-#include "os/unicode.h"
+#include "tests/windows/support/setup_exe.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ BOOL CALLBACK OnType(HMODULE m, LPWSTR type, LONG_PTR p) {
 
 // Every resource of a file as the loader reads it.
 Listing ReadBack(const std::wstring& path) {
-    win::UniqueModule module(
+    os::UniqueModule module(
         LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-    if (!module) throw std::runtime_error("cannot load " + win::Narrow(path));
+    if (!module) throw std::runtime_error("cannot load " + os::Narrow(path));
     Walk walk;
     EnumResourceTypesW(module.get(), OnType, reinterpret_cast<LONG_PTR>(&walk));
     return walk.out;
@@ -80,7 +81,7 @@ VersionView ReadVersion(const std::wstring& path) {
     VersionView v;
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    if (!size) throw std::runtime_error("no version information in " + win::Narrow(path));
+    if (!size) throw std::runtime_error("no version information in " + os::Narrow(path));
     std::vector<BYTE> block(size);
     GetFileVersionInfoW(path.c_str(), 0, size, block.data());
     VS_FIXEDFILEINFO* fixed = nullptr;
@@ -90,12 +91,8 @@ VersionView ReadVersion(const std::wstring& path) {
         v.productMs = fixed->dwProductVersionMS, v.productLs = fixed->dwProductVersionLS;
     }
     for (const wchar_t* key : {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName", L"LegalCopyright",
-                               L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
-        wchar_t* text = nullptr;
-        const std::wstring query = std::wstring(L"\\StringFileInfo\\041104b0\\") + key;
-        if (VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &length) && text)
-            v.strings[key] = text;
-    }
+                               L"OriginalFilename", L"ProductName", L"ProductVersion"})
+        if (std::wstring text = VersionText(path, key); !text.empty()) v.strings[key] = text;
     return v;
 }
 
@@ -192,10 +189,6 @@ TEST(ResourceOracle, OurResourcesReadBackAsWindowsWritesThem) {
 
 int wmain(int argc, wchar_t** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: resource_oracle_test STUB\n");
-        return 2;
-    }
-    g_stub = FromHostPath(win::Narrow(argv[1]));
+    g_stub = PathArguments(argc, argv, 1, "resource_oracle_test STUB")[0];
     return RUN_ALL_TESTS();
 }

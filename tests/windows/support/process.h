@@ -46,4 +46,15 @@ private:
 // guard, the first window) is done.
 ChildProcess StartIdle(const std::wstring& exe, const std::wstring& folder = L"");
 
+// A console program run to its end in `folder` (empty: this process's current
+// folder), and what it wrote to standard output and error, in one stream as a
+// console shows them. Throws std::runtime_error when it does not end within
+// `deadline`.
+struct Finished {
+    DWORD exitCode = 0;
+    std::string output;  // the bytes as written
+};
+Finished RunToEnd(const std::wstring& exe, const std::wstring& args, const std::wstring& folder = L"",
+                  Duration deadline = kDeadline);
+
 }  // namespace testsupport
