@@ -97,6 +97,22 @@ protected:
     fs::path In(const std::string& name) const { return work_ / name; }
     Bytes Read(const std::string& name) const { return ReadFile(work_ / name); }
 
+    // Runs that must fail: each says its one line and leaves the folder as it was.
+    struct Failure {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    void ExpectFailuresLeaveNothing(const std::vector<Failure>& failures) {
+        const auto before = Listing(work_);
+        for (const Failure& f : failures) {
+            std::string joined;
+            for (const auto& a : f.args) joined += a + " ";
+            SCOPED_TRACE(joined);
+            ExpectOneLineError(Run(f.args), f.message);
+            EXPECT_EQ(Listing(work_), before);
+        }
+    }
+
     fs::path root_, work_, io_;
     std::string mounted_;
 };
@@ -323,13 +339,7 @@ TEST_F(PaypackCli, FailuresLeaveNothingBehind) {
         std::ofstream(In("huge.bin")).close();
         fs::resize_file(In("huge.bin"), std::uintmax_t(INT32_MAX) + 1);
     }
-    const auto before = Listing(work_);
-
-    struct Case {
-        std::vector<std::string> args;
-        std::string message;
-    };
-    const Case cases[] = {
+    ExpectFailuresLeaveNothing({
         {{"missing.bin"}, "missing.bin: No such file or directory"},
         {{"-d", "missing.yb", "out"}, "missing.yb: No such file or directory"},
         {{"dir"}, "dir: is a directory"},
@@ -351,14 +361,7 @@ TEST_F(PaypackCli, FailuresLeaveNothingBehind) {
         {{"in.bin", "good.yb"}, "good.yb: already exists"},
         {{"in.bin", "nodir/out.yb"}, "nodir/out.yb: No such file or directory"},
         {{"huge.bin"}, "huge.bin: 2147483648 bytes is too large to pack: a container holds at most 2147483647"},
-    };
-    for (const Case& c : cases) {
-        std::string joined;
-        for (const auto& a : c.args) joined += a + " ";
-        SCOPED_TRACE(joined);
-        ExpectOneLineError(Run(c.args), c.message);
-        EXPECT_EQ(Listing(work_), before);
-    }
+    });
 }
 
 // A full disk: a 64 KiB tmpfs (needs root to mount).
@@ -535,12 +538,7 @@ TEST_F(PaypackCli, SetupFailuresLeaveNothingBehind) {
     Bytes odd = stub;
     odd.push_back(1);  // data after the last section: not a stub we can fill
     WriteFile(In("odd.exe"), odd);
-    const auto before = Listing(work_);
-    struct Case {
-        std::vector<std::string> args;
-        std::string message;
-    };
-    const Case cases[] = {
+    ExpectFailuresLeaveNothing({
         {{"-s", "text.txt", "o.exe"}, "text.txt: not a Windows executable (no MZ and PE headers; -f packs it anyway)"},
         {{"-s", "game.exe"}, "SETUP.EXE: already exists (use -f to overwrite)"},
         {{"-s", "game.exe", "nodir/o.exe"}, "nodir/o.exe: No such file or directory"},
@@ -556,14 +554,7 @@ TEST_F(PaypackCli, SetupFailuresLeaveNothingBehind) {
         {{"-s", "--stub", "odd.exe", "game.exe", "o.exe"},
          "the stub: the image carries 1 bytes after its last section"},
         {{"-s", "game.exe", "o.exe", "extra"}, "too many file names"},
-    };
-    for (const Case& c : cases) {
-        std::string joined;
-        for (const auto& a : c.args) joined += a + " ";
-        SCOPED_TRACE(joined);
-        ExpectOneLineError(Run(c.args), c.message);
-        EXPECT_EQ(Listing(work_), before);
-    }
+    });
     EXPECT_TRUE(Read("SETUP.EXE") == (Bytes{1, 2, 3}));
     // -f packs what is not an executable, and overwrites.
     const ProcessResult r = Run({"-s", "-f", "text.txt"});
