@@ -36,16 +36,19 @@ wchar_t UpperChar(wchar_t c) {
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
+// Destroying the window sends messages (WM_DESTROY, focus and activation
+// changes, notifications of the controls): they must not reach this object,
+// whose derived part is already gone, so the window stops leading to it first.
+// And it goes while the controls and the font are still alive.
+Form::~Form() {
+    if (!hwnd_) return;
+    SetWindowLongPtrW(hwnd_.get(), GWLP_USERDATA, 0);
+    hwnd_.reset();
+}
+
 void Form::RegisterWindowClass(HINSTANCE instance) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = StaticWndProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kFormClass;
-    RegisterClassExW(&wc);
+    RegisterClassOfOurs(instance, kFormClass, StaticWndProc, LoadIconW(nullptr, IDI_APPLICATION),
+                        reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
 void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height, int left, int top) {
@@ -56,9 +59,17 @@ void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int
         width = r.right - r.left;
         height = r.bottom - r.top;
     }
-    // Dialogs stay above the main form; the main form is created first.
+    // Dialogs stay above the modal form that is showing, or else the main
+    // form, which is created first: the taskbar button of the one that owns
+    // them brings them to the front.
     HWND owner = nullptr;
-    if (border == Border::Dialog && App().MainForm()) owner = App().MainForm()->Handle();
+    if (border == Border::Dialog) {
+        if (Form* modal = App().ModalForm()) {
+            owner = modal->Handle();
+        } else if (App().MainForm()) {
+            owner = App().MainForm()->Handle();
+        }
+    }
     HWND hwnd = CreateWindowExW(fs.exStyle, kFormClass, caption, fs.style, left, top, width, height, owner, nullptr,
                                 GetModuleHandleW(nullptr), this);
     if (!hwnd) throw std::bad_alloc();
@@ -144,11 +155,17 @@ void Form::SetTop(int top) {
     SetWindowPos(hwnd_.get(), nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void Form::CentreOnScreen() {
+    SetWindowPos(hwnd_.get(), nullptr, (ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Form::Show() {
     closeRequested_ = false;
     if (onShow_) RunGuarded(onShow_);
     // A form that closed itself while being shown never comes on screen.
     if (closeRequested_) return;
+    KeepInTaskbar();
     ShowWindow(hwnd_.get(), SW_SHOWNORMAL);
     SetForegroundWindow(hwnd_.get());
     if (lastFocus_ && IsWindow(lastFocus_) && IsWindowEnabled(lastFocus_)) {
@@ -158,19 +175,33 @@ void Form::Show() {
     }
 }
 
-int Form::ShowModal() {
+// Windows gives an owned window no taskbar button and no Alt+Tab entry, so a
+// dialog whose owner is hidden (the install-folder dialog before the update
+// window has come up) would leave the program without either: such a form
+// carries the button itself. Set while the window is hidden, and so in force
+// from its showing.
+void Form::KeepInTaskbar() {
+    const HWND owner = GetWindow(hwnd_.get(), GW_OWNER);
+    const bool alone = owner && !IsWindowVisible(owner);
+    LONG_PTR exStyle = GetWindowLongPtrW(hwnd_.get(), GWL_EXSTYLE);
+    exStyle = alone ? (exStyle | WS_EX_APPWINDOW) : (exStyle & ~LONG_PTR(WS_EX_APPWINDOW));
+    SetWindowLongPtrW(hwnd_.get(), GWL_EXSTYLE, exStyle);
+}
+
+void Form::ShowModal() {
     HWND previous = GetActiveWindow();
     {
         const OtherWindowsDisabled others(hwnd_.get());
         modal_ = true;
+        App().modal_.push_back(this);
         Show();
         while (!closeRequested_ && !App().Terminated()) App().HandleMessage();
+        App().modal_.pop_back();
         modal_ = false;
         // Enable the others before hiding, so that activation returns to them.
     }
     Hide();
     if (previous && IsWindow(previous) && previous != hwnd_.get()) SetActiveWindow(previous);
-    return 0;  // callers look at what the form did, never at how it was closed
 }
 
 void Form::Close() {
