@@ -180,11 +180,26 @@ std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outN
     return file ? file->written() - before : 0;
 }
 
+// Binary output goes to a terminal only when forced.
+void RefuseTerminal(const Options& o, const std::string& what) {
+    if (o.out == "-" && os::IsTerminal(1) && !o.force) {
+        throw base::Exception("refusing to write " + what + " to a terminal (use -f to force)");
+    }
+}
+
+// All of `bytes` into OUT, then OUT in its place.
+void WriteAndCommit(Output& out, const std::vector<std::uint8_t>& bytes) {
+    try {
+        out.sink().WriteBuffer(bytes.data(), bytes.size());
+    } catch (const payload::EWriteError& e) {
+        throw base::Exception(out.name() + ": " + e.message() + " (" + out.sink().failure() + ")");
+    }
+    out.Commit();
+}
+
 void Pack(const Options& o) {
     Input in(o.in);
-    if (o.out == "-" && os::IsTerminal(1) && !o.force) {
-        throw base::Exception("refusing to write a container to a terminal (use -f to force)");
-    }
+    RefuseTerminal(o, "a container");
     Output out(o.out, o.force);
     const auto start = std::chrono::steady_clock::now();
     const std::vector<std::uint8_t> data = ReadAll(in.fd(), in.name(), INT32_MAX);
@@ -196,12 +211,7 @@ void Pack(const Options& o) {
     } catch (const payload::ETooLarge& e) {
         throw base::Exception(in.name() + ": " + e.message());
     }
-    try {
-        out.sink().WriteBuffer(container.data(), container.size());
-    } catch (const payload::EWriteError& e) {
-        throw base::Exception(out.name() + ": " + e.message() + " (" + out.sink().failure() + ")");
-    }
-    out.Commit();
+    WriteAndCommit(out, container);
     if (o.verbosity >= 1) {
         std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << data.size() << " -> "
                   << container.size() << " bytes (" << Percent(double(container.size()), double(data.size())) << ")";
@@ -315,9 +325,7 @@ void Setup(const Options& o) {
         stub = ReadAll(stubFile.fd(), stubFile.name(), INT32_MAX);
     }
     Input in(o.in);
-    if (o.out == "-" && os::IsTerminal(1) && !o.force) {
-        throw base::Exception("refusing to write SETUP.EXE to a terminal (use -f to force)");
-    }
+    RefuseTerminal(o, "SETUP.EXE");
     Output out(o.out, o.force);
     const auto start = std::chrono::steady_clock::now();
     const std::vector<std::uint8_t> game = ReadAll(in.fd(), in.name(), INT32_MAX);
@@ -332,12 +340,7 @@ void Setup(const Options& o) {
     } catch (const payload::ETooLarge& e) {
         throw base::Exception(in.name() + ": " + e.message());
     }
-    try {
-        out.sink().WriteBuffer(setup.file.data(), setup.file.size());
-    } catch (const payload::EWriteError& e) {
-        throw base::Exception(out.name() + ": " + e.message() + " (" + out.sink().failure() + ")");
-    }
-    out.Commit();
+    WriteAndCommit(out, setup.file);
     if (setup.droppedSignature && o.verbosity >= 1) {
         std::cerr << "paypack: note: the stub was signed; its signature was dropped (sign " << out.name()
                   << " after packing)\n";
