@@ -22,8 +22,12 @@ public:
     // process dies during start-up and CreateProcessW fails with
     // ERROR_INTERNAL_ERROR in a few milliseconds, though nothing of the program
     // has run. That failure is retried a few times; every other one is not.
+    //
+    // `output`, when given, is an inheritable handle that receives the child's
+    // standard output and standard error (a console program's messages).
     explicit ChildProcess(const std::wstring& exe, const std::wstring& args = L"",
-                          const std::vector<std::wstring>& extraEnvironment = {}, const std::wstring& folder = L"");
+                          const std::vector<std::wstring>& extraEnvironment = {}, const std::wstring& folder = L"",
+                          HANDLE output = nullptr);
     ChildProcess(ChildProcess&&) = default;
     ~ChildProcess();  // kills a child that is still running
 
