@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "payload/pack/encoder.h"
+#include "pe/version_info.h"
 #include "tests/support/random_containers.h"
 #include "tests/support/sample_data.h"
+#include "tests/support/synthetic_pe.h"
 #include "tests/support/token_writer.h"
 
 namespace {
@@ -101,6 +103,24 @@ int main(int argc, char** argv) {
         Bytes b = testsupport::RandomBytes(300, 4);
         b.insert(b.end(), b.begin(), b.end());
         Write(rt / "block_twice", b);
+    }
+    {
+        // Stubs for the PE code: both widths, with and without relocations
+        // after the resources, carrying a version block; and that block alone.
+        const fs::path pe = fs::path(argv[1]) / "pe";
+        pe::ResourceSet s;
+        s.Set(pe::ResourceName::Id(pe::kRtManifest), pe::ResourceName::Id(1), 0x409, Bytes(40, 'm'));
+        s.Set(pe::ResourceName::Id(pe::kRtRcdata), pe::ResourceName::Named(u"EXE"), 0x409, Bytes(20, 7));
+        pe::VersionBlock root{u"VS_VERSION_INFO", false, Bytes(52, 0), {}};
+        pe::Put32(root.value, 0, 0xFEEF04BD);
+        pe::VersionBlock table{u"041104b0", true, {}, {}};
+        table.children.push_back({u"CompanyName", true, {'K', 0, 0, 0}, {}});
+        root.children.push_back({u"StringFileInfo", true, {}, {table}});
+        const Bytes version = pe::SerializeVersionInfo(root);
+        s.Set(pe::ResourceName::Id(pe::kRtVersion), pe::ResourceName::Id(1), 0x409, version);
+        Write(pe / "pe32-reloc", testsupport::MakeSyntheticPe({false, true}, s));
+        Write(pe / "pe32plus", testsupport::MakeSyntheticPe({true, false}, s));
+        Write(pe / "versioninfo", version);
     }
     if (argc > 2) {
         // The head of a real executable: headers, tables and code.

@@ -6,7 +6,7 @@
 # build/host/fuzz/<target>_fuzz FILE). Prints, per target, the runs and runs
 # per second beside the seed count and the machine's load, which a shared
 # machine's figures need.
-#   fuzz/run.sh                  both targets, 45 s each
+#   fuzz/run.sh                  every target, 45 s each
 #   fuzz/run.sh roundtrip        one of them
 #   FUZZ_SECONDS=600 fuzz/run.sh longer runs
 # New inputs collect in build/fuzz/corpus-work/<target>; fold them into the
@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-45}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decoder roundtrip)
+[ ${#targets[@]} -gt 0 ] || targets=(decoder roundtrip pe)
 
 # Longest input per target. A container of 8 KiB reaches every token, the
 # flush points (a 3-byte match makes 4096 bytes) and every failure. The round
@@ -28,7 +28,7 @@ targets=("$@")
 # still hold a 1024-byte match after a byte (the 1024 escape, the parse's cut
 # at a match of 1024) and every other token kind; longer seeds are fuzzed by
 # their first 1100 bytes, and the encoder's own tests cover the longer ones.
-declare -A max_len=([decoder]=8192 [roundtrip]=1100)
+declare -A max_len=([decoder]=8192 [roundtrip]=1100 [pe]=8192)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 2

@@ -22,6 +22,8 @@ packages=(
   # where the host cannot execute 32-bit code, the i686 build's tests run under
   # wine32 in an emulated x86-64 machine (scripts/guest-image.sh, guest-run.sh)
   qemu-system-x86 debootstrap e2fsprogs
+  # signing SETUP.EXE (scripts/sign.sh and its test), the release archives
+  osslsigncode openssl zip
 )
 
 as_root() {

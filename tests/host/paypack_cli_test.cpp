@@ -11,10 +11,16 @@
 #include <set>
 #include <thread>
 
+#include "payload/checksum.h"
 #include "payload/decoder.h"
 #include "payload/format.h"
 #include "payload/memory_stream.h"
 #include "payload/pack/encoder.h"
+#include "payload/payload_info.h"
+#include "pe/image.h"
+#include "pe/resources.h"
+#include "pe/utf.h"
+#include "pe/version_info.h"
 #include "tests/support/process.h"
 #include "tests/support/sample_data.h"
 
@@ -90,6 +96,22 @@ protected:
     }
     fs::path In(const std::string& name) const { return work_ / name; }
     Bytes Read(const std::string& name) const { return ReadFile(work_ / name); }
+
+    // Runs that must fail: each says its one line and leaves the folder as it was.
+    struct Failure {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    void ExpectFailuresLeaveNothing(const std::vector<Failure>& failures) {
+        const auto before = Listing(work_);
+        for (const Failure& f : failures) {
+            std::string joined;
+            for (const auto& a : f.args) joined += a + " ";
+            SCOPED_TRACE(joined);
+            ExpectOneLineError(Run(f.args), f.message);
+            EXPECT_EQ(Listing(work_), before);
+        }
+    }
 
     fs::path root_, work_, io_;
     std::string mounted_;
@@ -317,13 +339,7 @@ TEST_F(PaypackCli, FailuresLeaveNothingBehind) {
         std::ofstream(In("huge.bin")).close();
         fs::resize_file(In("huge.bin"), std::uintmax_t(INT32_MAX) + 1);
     }
-    const auto before = Listing(work_);
-
-    struct Case {
-        std::vector<std::string> args;
-        std::string message;
-    };
-    const Case cases[] = {
+    ExpectFailuresLeaveNothing({
         {{"missing.bin"}, "missing.bin: No such file or directory"},
         {{"-d", "missing.yb", "out"}, "missing.yb: No such file or directory"},
         {{"dir"}, "dir: is a directory"},
@@ -345,14 +361,7 @@ TEST_F(PaypackCli, FailuresLeaveNothingBehind) {
         {{"in.bin", "good.yb"}, "good.yb: already exists"},
         {{"in.bin", "nodir/out.yb"}, "nodir/out.yb: No such file or directory"},
         {{"huge.bin"}, "huge.bin: 2147483648 bytes is too large to pack: a container holds at most 2147483647"},
-    };
-    for (const Case& c : cases) {
-        std::string joined;
-        for (const auto& a : c.args) joined += a + " ";
-        SCOPED_TRACE(joined);
-        ExpectOneLineError(Run(c.args), c.message);
-        EXPECT_EQ(Listing(work_), before);
-    }
+    });
 }
 
 // A full disk: a 64 KiB tmpfs (needs root to mount).
@@ -433,3 +442,157 @@ TEST_F(PaypackCli, SignalRemovesTemporaryFile) {
 }
 
 }  // namespace
+
+// paypack -s: SETUP.EXE from the carried stub.
+namespace {
+
+const pe::ResourceName kRcdata = pe::ResourceName::Id(pe::kRtRcdata);
+
+struct SetupContents {
+    Bytes game;
+    payload::PayloadInfo info;
+    pe::ResourceSet resources;
+    pe::VersionBlock version;
+};
+
+SetupContents Inspect(const Bytes& setup) {
+    SetupContents c;
+    c.resources = pe::ReadResources(setup, pe::ParseHeaders(setup));
+    const pe::Resource* exe = c.resources.Find(kRcdata, pe::ResourceName::Named(u"EXE"));
+    const pe::Resource* info = c.resources.Find(kRcdata, pe::ResourceName::Named(u"EXE_INFO"));
+    const pe::Resource* version = c.resources.Find(pe::ResourceName::Id(pe::kRtVersion), pe::ResourceName::Id(1));
+    if (!exe || !info || !version) throw std::runtime_error("a resource is missing");
+    c.game = Unpack(exe->data);
+    c.info = payload::ParsePayloadInfo(info->data.data(), info->data.size()).value();
+    c.version = pe::ParseVersionInfo(version->data);
+    return c;
+}
+
+}  // namespace
+
+#ifdef PAYPACK_STUB_FILE
+
+TEST_F(PaypackCli, SetupCarriesTheGameAndThePublishersTexts) {
+    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+    const pe::ResourceSet stubResources = pe::ReadResources(stub, pe::ParseHeaders(stub));
+    const pe::VersionBlock stubVersion =
+        pe::ParseVersionInfo(stubResources.Find(pe::ResourceName::Id(pe::kRtVersion), pe::ResourceName::Id(1))->data);
+    // Any Windows executable will do as the game: the stub itself, with a tail.
+    const Bytes game = Concat2(stub, TextBytes(100000, 4));
+    WriteFile(In("ゲーム.exe"), game);
+    fs::create_directory(In("出力"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::vector<std::pair<std::u16string, std::string>> strings;  // expected; "" for the stub's own
+    };
+    const Case cases[] = {
+        {{"-s", "ゲーム.exe"}, "SETUP.EXE", {{u"CompanyName", ""}, {u"FileVersion", ""}}},
+        {{"-s", "-1", "-q", "ゲーム.exe", "出力/更新.exe"}, "出力/更新.exe", {{u"ProductName", ""}}},
+        {{"-s", "--company", "株式会社カヴォ", "--product=蒼環トルヴェリン 修正版", "--description", "修正プログラム",
+          "--copyright", "© 2026 KAVO", "--file-version", "1.2.3.4", "--product-version=5.6.7.65535", "ゲーム.exe",
+          "v.exe"},
+         "v.exe",
+         {{u"CompanyName", "株式会社カヴォ"},
+          {u"ProductName", "蒼環トルヴェリン 修正版"},
+          {u"FileDescription", "修正プログラム"},
+          {u"LegalCopyright", "© 2026 KAVO"},
+          {u"FileVersion", "1.2.3.4"},
+          {u"ProductVersion", "5.6.7.65535"},
+          {u"OriginalFilename", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const ProcessResult r = Run(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Bytes setup = Read(c.out);
+        const SetupContents contents = Inspect(setup);
+        EXPECT_TRUE(contents.game == game);
+        EXPECT_EQ(contents.info.size, game.size());
+        EXPECT_EQ(contents.info.crc, payload::Crc32(game.data(), game.size()));
+        // The stub's other resources stay as they were.
+        EXPECT_EQ(contents.resources.items().size(), stubResources.items().size() + 2);
+        const auto manifest = pe::ResourceName::Id(pe::kRtManifest);
+        EXPECT_EQ(contents.resources.Find(manifest, pe::ResourceName::Id(1))->data,
+                  stubResources.Find(manifest, pe::ResourceName::Id(1))->data);
+        for (const auto& [key, text] : c.strings) {
+            EXPECT_EQ(pe::VersionString(contents.version, key),
+                      text.empty() ? pe::VersionString(stubVersion, key) : text)
+                << pe::Utf16ToUtf8(key);
+        }
+        // The same command gives the same bytes.
+        std::vector<std::string> again = c.args;
+        again.insert(again.begin(), "-f");
+        ASSERT_EQ(Run(again).exitCode, 0);
+        EXPECT_TRUE(Read(c.out) == setup);
+    }
+    EXPECT_EQ(Listing(work_), (std::set<std::string>{"ゲーム.exe", "出力", "SETUP.EXE", "v.exe"}));
+    EXPECT_EQ(Listing(In("出力")), (std::set<std::string>{"更新.exe"}));
+}
+
+TEST_F(PaypackCli, SetupFailuresLeaveNothingBehind) {
+    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+    WriteFile(In("game.exe"), stub);
+    WriteFile(In("text.txt"), TextBytes(3000, 1));
+    WriteFile(In("SETUP.EXE"), Bytes{1, 2, 3});
+    Bytes odd = stub;
+    odd.push_back(1);  // data after the last section: not a stub we can fill
+    WriteFile(In("odd.exe"), odd);
+    ExpectFailuresLeaveNothing({
+        {{"-s", "text.txt", "o.exe"}, "text.txt: not a Windows executable (no MZ and PE headers; -f packs it anyway)"},
+        {{"-s", "game.exe"}, "SETUP.EXE: already exists (use -f to overwrite)"},
+        {{"-s", "game.exe", "nodir/o.exe"}, "nodir/o.exe: No such file or directory"},
+        {{"-s", "missing.exe", "o.exe"}, "missing.exe: No such file or directory"},
+        {{"-s", "--file-version", "1.2.3", "game.exe", "o.exe"},
+         "--file-version: '1.2.3' is not a version A.B.C.D of four numbers up to 65535"},
+        {{"-s", "--product-version=1.2.3.65536", "game.exe", "o.exe"}, "--product-version: '1.2.3.65536'"},
+        {{"-s", "game.exe", "o.exe", "--company"}, "--company needs a value"},
+        {{"-s", "--company", "\xff\xfe", "game.exe", "o.exe"}, "--company is not valid UTF-8"},
+        {{"--company", "X", "game.exe", "o.exe"}, "version options and --stub go with -s only"},
+        {{"-s", "-d", "game.exe"}, "-d cannot be combined with another of -c -d -t -l -s"},
+        {{"-s", "--stub", "text.txt", "game.exe", "o.exe"}, "the stub: not a Windows executable (no MZ header)"},
+        {{"-s", "--stub", "odd.exe", "game.exe", "o.exe"},
+         "the stub: the image carries 1 bytes after its last section"},
+        {{"-s", "game.exe", "o.exe", "extra"}, "too many file names"},
+    });
+    EXPECT_TRUE(Read("SETUP.EXE") == (Bytes{1, 2, 3}));
+    // -f packs what is not an executable, and overwrites.
+    const ProcessResult r = Run({"-s", "-f", "text.txt"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Inspect(Read("SETUP.EXE")).game == Read("text.txt"));
+}
+
+// A signed stub: the signature cannot survive the change; paypack drops it
+// and says so (on the line before its usual report).
+TEST_F(PaypackCli, SetupDropsTheStubsSignatureAndSaysSo) {
+    Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+    const pe::ImageHeaders h = pe::ParseHeaders(stub);
+    const Bytes certificate = RandomBytes(1200, 9);
+    pe::Put32(stub, h.DirectoryOffset(pe::kDirSecurity), std::uint32_t(stub.size()));
+    pe::Put32(stub, h.DirectoryOffset(pe::kDirSecurity) + 4, std::uint32_t(certificate.size()));
+    stub.insert(stub.end(), certificate.begin(), certificate.end());
+    WriteFile(In("signed.exe"), stub);
+    WriteFile(In("game.exe"), ReadFile(PAYPACK_STUB_FILE));
+    const ProcessResult r = Run({"-s", "--stub", "signed.exe", "game.exe", "out.exe"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(
+        r.err.rfind("paypack: note: the stub was signed; its signature was dropped (sign out.exe after packing)\n", 0),
+        0u)
+        << r.err;
+    const Bytes out = Read("out.exe");
+    EXPECT_EQ(pe::ParseHeaders(out).Directory(pe::kDirSecurity).size, 0u);
+    EXPECT_EQ(Inspect(out).game, ReadFile(PAYPACK_STUB_FILE));
+    // The carried stub is not signed: no note.
+    const ProcessResult plain = Run({"-s", "game.exe"});
+    EXPECT_EQ(plain.err.find("note"), std::string::npos) << plain.err;
+}
+
+#else
+
+TEST_F(PaypackCli, SetupIsUnavailableWithoutTheStub) {
+    WriteFile(In("game.exe"), Bytes{'M', 'Z'});
+    ExpectOneLineError(Run({"-s", "game.exe"}), "-s is unavailable: this paypack was built without the SETUP.EXE stub");
+    EXPECT_EQ(Listing(work_), (std::set<std::string>{"game.exe"}));
+}
+
+#endif

@@ -48,22 +48,9 @@ TEST(SetupExe, ManifestAsksForHighestAvailableCommonControls6AndNoDpiAwareness) 
 }
 
 TEST(SetupExe, VersionInformationNamesTheProgram) {
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(g_setup.c_str(), &ignored);
-    ASSERT_GT(size, 0u);
-    std::vector<BYTE> block(size);
-    ASSERT_TRUE(GetFileVersionInfoW(g_setup.c_str(), 0, size, block.data()));
-    const auto value = [&](const wchar_t* name) {
-        wchar_t* text = nullptr;
-        UINT length = 0;
-        const std::wstring path = std::wstring(L"\\StringFileInfo\\041104b0\\") + name;
-        if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&text), &length))
-            return std::wstring();
-        return std::wstring(text);
-    };
-    EXPECT_EQ(value(L"FileDescription"), kWindowTitle);
-    EXPECT_EQ(value(L"OriginalFilename"), L"SETUP.EXE");
-    EXPECT_EQ(value(L"ProductName"), L"蒼環トルヴェリン");
+    EXPECT_EQ(VersionText(g_setup, L"FileDescription"), kWindowTitle);
+    EXPECT_EQ(VersionText(g_setup, L"OriginalFilename"), L"SETUP.EXE");
+    EXPECT_EQ(VersionText(g_setup, L"ProductName"), L"蒼環トルヴェリン");
 }
 
 }  // namespace

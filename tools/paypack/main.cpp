@@ -1,10 +1,6 @@
 // paypack: packs a file into a payload container, and unpacks, tests or lists
-// one with the decoder that SETUP.EXE uses. Every failure ends up in main's
+// one with the decoder that SETUP.EXE uses; -s makes SETUP.EXE itself. Every failure ends up in main's
 // one catch: a single line on stderr and exit status 1.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,9 +12,13 @@
 #include "payload/decoder.h"
 #include "payload/format.h"
 #include "payload/pack/encoder.h"
+#include "pe/image.h"
 #include "tools/paypack/file_stream.h"
 #include "tools/paypack/options.h"
+#include "tools/paypack/os.h"
 #include "tools/paypack/output_file.h"
+#include "tools/paypack/setup_exe.h"
+#include "tools/paypack/stub.h"
 
 namespace paypack {
 namespace {
@@ -31,20 +31,14 @@ public:
     explicit Input(const std::string& path) : name_(path == "-" ? "(stdin)" : path) {
         if (path == "-") {
             fd_ = 0;
+            os::SetBinary(0);
             return;
         }
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) throw base::Exception(path + ": " + std::strerror(errno));
+        fd_ = os::OpenRead(path);
         owned_ = true;
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd_);
-            owned_ = false;
-            throw base::Exception(path + ": is a directory");
-        }
     }
     ~Input() {
-        if (owned_) ::close(fd_);
+        if (owned_) os::Close(fd_);
     }
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
@@ -67,6 +61,7 @@ public:
             file_.emplace(path, force);
             name_ = path;
         }
+        if (!file_) os::SetBinary(1);
         sink_.emplace(file_ ? file_->fd() : 1);
     }
     FileSink& sink() { return *sink_; }
@@ -185,11 +180,26 @@ std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outN
     return file ? file->written() - before : 0;
 }
 
+// Binary output goes to a terminal only when forced.
+void RefuseTerminal(const Options& o, const std::string& what) {
+    if (o.out == "-" && os::IsTerminal(1) && !o.force) {
+        throw base::Exception("refusing to write " + what + " to a terminal (use -f to force)");
+    }
+}
+
+// All of `bytes` into OUT, then OUT in its place.
+void WriteAndCommit(Output& out, const std::vector<std::uint8_t>& bytes) {
+    try {
+        out.sink().WriteBuffer(bytes.data(), bytes.size());
+    } catch (const payload::EWriteError& e) {
+        throw base::Exception(out.name() + ": " + e.message() + " (" + out.sink().failure() + ")");
+    }
+    out.Commit();
+}
+
 void Pack(const Options& o) {
     Input in(o.in);
-    if (o.out == "-" && ::isatty(1) && !o.force) {
-        throw base::Exception("refusing to write a container to a terminal (use -f to force)");
-    }
+    RefuseTerminal(o, "a container");
     Output out(o.out, o.force);
     const auto start = std::chrono::steady_clock::now();
     const std::vector<std::uint8_t> data = ReadAll(in.fd(), in.name(), INT32_MAX);
@@ -201,12 +211,7 @@ void Pack(const Options& o) {
     } catch (const payload::ETooLarge& e) {
         throw base::Exception(in.name() + ": " + e.message());
     }
-    try {
-        out.sink().WriteBuffer(container.data(), container.size());
-    } catch (const payload::EWriteError& e) {
-        throw base::Exception(out.name() + ": " + e.message() + " (" + out.sink().failure() + ")");
-    }
-    out.Commit();
+    WriteAndCommit(out, container);
     if (o.verbosity >= 1) {
         std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << data.size() << " -> "
                   << container.size() << " bytes (" << Percent(double(container.size()), double(data.size())) << ")";
@@ -309,6 +314,48 @@ void List(const Options& o) {
     std::cout << sink.written() << " bytes, " << Speed(sink.written(), Seconds(whole.lastRead())) << "\n";
 }
 
+// -s: SETUP.EXE carrying IN, from the stub inside paypack (or --stub).
+void Setup(const Options& o) {
+    std::vector<std::uint8_t> stub;
+    if (o.stub.empty()) {
+        stub = EmbeddedStub();
+        if (stub.empty()) throw base::Exception("-s is unavailable: this paypack was built without the SETUP.EXE stub");
+    } else {
+        Input stubFile(o.stub);
+        stub = ReadAll(stubFile.fd(), stubFile.name(), INT32_MAX);
+    }
+    Input in(o.in);
+    RefuseTerminal(o, "SETUP.EXE");
+    Output out(o.out, o.force);
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::uint8_t> game = ReadAll(in.fd(), in.name(), INT32_MAX);
+    if (!o.force && !pe::LooksLikeExecutable(game)) {
+        throw base::Exception(in.name() + ": not a Windows executable (no MZ and PE headers; -f packs it anyway)");
+    }
+    payload::EncodeOptions options;
+    if (o.level) options.level = o.level;
+    SetupExe setup;
+    try {
+        setup = MakeSetupExe(stub, game, options, o.version);
+    } catch (const payload::ETooLarge& e) {
+        throw base::Exception(in.name() + ": " + e.message());
+    }
+    WriteAndCommit(out, setup.file);
+    if (setup.droppedSignature && o.verbosity >= 1) {
+        std::cerr << "paypack: note: the stub was signed; its signature was dropped (sign " << out.name()
+                  << " after packing)\n";
+    }
+    if (o.verbosity >= 1) {
+        std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << game.size() << " bytes packed into "
+                  << setup.containerSize << " (" << Percent(double(setup.containerSize), double(game.size())) << "), "
+                  << setup.file.size() << " bytes in all";
+        if (o.verbosity >= 2) {
+            std::cerr << ", level " << options.level << ", " << Speed(game.size(), Seconds(start));
+        }
+        std::cerr << "\n";
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
     const Options o = ParseArgs(args);
     switch (o.mode) {
@@ -318,6 +365,7 @@ int Run(const std::vector<std::string>& args) {
         case Mode::Unpack: Unpack(o); break;
         case Mode::Test: Test(o); break;
         case Mode::List: List(o); break;
+        case Mode::Setup: Setup(o); break;
     }
     std::cout.flush();
     if (!std::cout) throw base::Exception("(stdout): " + std::string(std::strerror(errno)));
@@ -327,10 +375,12 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace paypack
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(const std::vector<std::string>& args) {
     paypack::InstallCleanupOnSignals();
     try {
-        return paypack::Run(std::vector<std::string>(argv + 1, argv + argc));
+        return paypack::Run(args);
     } catch (const base::Exception& e) {
         std::cerr << "paypack: " << e.message() << "\n";
     } catch (const std::bad_alloc&) {
@@ -340,3 +390,29 @@ int main(int argc, char** argv) {
     }
     return 1;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows: the command line as UTF-16, turned into UTF-8 like every text inside
+// (Japanese file names and version texts whatever the console's code page);
+// messages to a console go out as UTF-8 too.
+#include <windows.h>
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string a(std::size_t(n > 0 ? n - 1 : 0), '\0');
+        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, a.data(), n, nullptr, nullptr);
+        args.push_back(a);
+    }
+    const UINT before = GetConsoleOutputCP();
+    if (before) SetConsoleOutputCP(CP_UTF8);
+    const int status = Main(args);
+    if (before) SetConsoleOutputCP(before);
+    return status;
+}
+#else
+int main(int argc, char** argv) { return Main(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

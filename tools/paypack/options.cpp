@@ -1,11 +1,14 @@
 #include "tools/paypack/options.h"
 
+#include <optional>
+
 #include "payload/pack/encoder.h"
 
 namespace paypack {
 namespace {
 
 constexpr const char kSuffix[] = ".yb";
+constexpr const char kSetupName[] = "SETUP.EXE";
 
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -15,7 +18,7 @@ base::Exception Usage(const std::string& why) { return base::Exception(why + " (
 
 void SetMode(Options& o, Mode mode, bool& modeGiven, char flag) {
     if (modeGiven && o.mode != mode)
-        throw Usage(std::string("-") + flag + " cannot be combined with another of -c -d -t -l");
+        throw Usage(std::string("-") + flag + " cannot be combined with another of -c -d -t -l -s");
     o.mode = mode;
     modeGiven = true;
 }
@@ -32,15 +35,25 @@ const char* UsageText() {
            "  paypack -t [-q|-v] IN                        test: decode, check the header's size\n"
            "  paypack -l IN                                list the header fields and the ratio, and\n"
            "                                               time the decoding\n"
+           "  paypack -s [-1..-9] [-f] [-q|-v] [VERSION] IN [OUT]\n"
+           "                                               make SETUP.EXE carrying the executable IN;\n"
+           "                                               OUT defaults to SETUP.EXE\n"
            "  paypack -h | -V | --version\n"
            "\n"
            "  -c       pack (the default)\n"
            "  -d       unpack, with the decoder that SETUP.EXE uses\n"
+           "  -s       make SETUP.EXE: pack IN into the SETUP.EXE stub that paypack carries\n"
+           "           (-f also packs an IN that is not a Windows executable)\n"
            "  -1..-9   packing level: -1 fastest, -9 smallest (default -9)\n"
            "  -f       overwrite an existing OUT; write a container to a terminal\n"
            "  -q / -v  quiet (errors only) / verbose\n"
            "  -        as IN reads standard input, as OUT writes standard output;\n"
            "           with IN -, OUT defaults to standard output\n"
+           "\n"
+           "VERSION, for -s (UTF-8 texts; what is not given keeps the stub's own):\n"
+           "  --file-version A.B.C.D    --product-version A.B.C.D   (each number at most 65535)\n"
+           "  --company TEXT  --product TEXT  --description TEXT  --copyright TEXT\n"
+           "  --stub FILE     fill in this stub instead of the carried one\n"
            "\n"
            "Output goes to a temporary file beside OUT, renamed to OUT when complete.\n"
            "Exit status: 0 on success, 1 on any error (one line on standard error).\n";
@@ -50,7 +63,9 @@ Options ParseArgs(const std::vector<std::string>& args) {
     Options o;
     bool modeGiven = false, optionsEnd = false;
     std::vector<std::string> files;
-    for (const std::string& a : args) {
+    bool setupOptionGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (optionsEnd || a == "-" || a.empty() || a[0] != '-') {
             files.push_back(a);
             continue;
@@ -62,7 +77,40 @@ Options ParseArgs(const std::vector<std::string>& args) {
         } else if (a == "--help") {
             o.mode = Mode::Help;
         } else if (a[1] == '-') {
-            throw Usage("unknown option " + a);
+            // --name VALUE or --name=VALUE
+            const auto eq = a.find('=');
+            const std::string name = a.substr(0, eq);
+            std::string* text = nullptr;
+            std::optional<std::string>* optionalText = nullptr;
+            std::optional<pe::VersionQuad>* quad = nullptr;
+            if (name == "--company")
+                optionalText = &o.version.company;
+            else if (name == "--product")
+                optionalText = &o.version.product;
+            else if (name == "--description")
+                optionalText = &o.version.description;
+            else if (name == "--copyright")
+                optionalText = &o.version.copyright;
+            else if (name == "--file-version")
+                quad = &o.version.fileVersion;
+            else if (name == "--product-version")
+                quad = &o.version.productVersion;
+            else if (name == "--stub")
+                text = &o.stub;
+            else
+                throw Usage("unknown option " + a);
+            std::string value;
+            if (eq != std::string::npos) {
+                value = a.substr(eq + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                throw Usage(name + " needs a value");
+            }
+            if (optionalText) *optionalText = value;
+            if (quad) *quad = pe::ParseVersionQuad(value, name);
+            if (text) *text = value;
+            setupOptionGiven = true;
         } else {
             for (char c : a.substr(1)) {
                 switch (c) {
@@ -70,6 +118,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
                     case 'd': SetMode(o, Mode::Unpack, modeGiven, c); break;
                     case 't': SetMode(o, Mode::Test, modeGiven, c); break;
                     case 'l': SetMode(o, Mode::List, modeGiven, c); break;
+                    case 's': SetMode(o, Mode::Setup, modeGiven, c); break;
                     case 'f': o.force = true; break;
                     case 'q': o.verbosity = 0; break;
                     case 'v': o.verbosity = 2; break;
@@ -88,14 +137,17 @@ Options ParseArgs(const std::vector<std::string>& args) {
     // -h and -V answer whatever else the line says.
     if (o.mode == Mode::Help || o.mode == Mode::Version) return o;
 
+    if (setupOptionGiven && o.mode != Mode::Setup) throw Usage("version options and --stub go with -s only");
     if (files.empty()) throw Usage("no input file");
-    const bool takesOut = o.mode == Mode::Pack || o.mode == Mode::Unpack;
+    const bool takesOut = o.mode == Mode::Pack || o.mode == Mode::Unpack || o.mode == Mode::Setup;
     if (files.size() > (takesOut ? 2u : 1u)) throw Usage("too many file names");
     o.in = files[0];
     if (files.size() == 2) {
         o.out = files[1];
     } else if (takesOut) {
-        if (o.in == "-") {
+        if (o.mode == Mode::Setup) {
+            o.out = kSetupName;  // in the current folder
+        } else if (o.in == "-") {
             o.out = o.in;  // "-": standard output
         } else if (o.mode == Mode::Pack) {
             o.out = o.in + kSuffix;

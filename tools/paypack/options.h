@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "base/exception.h"
+#include "pe/version_info.h"
 
 namespace paypack {
 
-enum class Mode { Pack, Unpack, Test, List, Help, Version };
+enum class Mode { Pack, Unpack, Test, List, Setup, Help, Version };
 
 struct Options {
     Mode mode = Mode::Pack;
@@ -17,6 +18,10 @@ struct Options {
     int verbosity = 1;   // -q 0, default 1, -v 2
     std::string in;      // "-" is standard input
     std::string out;     // "-" is standard output; filled with the default when not given
+    // -s only: the texts of SETUP.EXE's version information, and another stub
+    // than the carried one (for tests, and for a stub built elsewhere).
+    pe::VersionEdits version;
+    std::string stub;
 };
 
 // Throws base::Exception with a one-line reason on a bad command line.

@@ -26,6 +26,11 @@ public:
 
 private:
     void Discard() noexcept;
+#ifdef _WIN32
+    static constexpr const char* kSeparators = "/\\:";
+#else
+    static constexpr const char* kSeparators = "/";
+#endif
 
     std::string path_;
     std::string temp_;

@@ -22,8 +22,12 @@ public:
     // process dies during start-up and CreateProcessW fails with
     // ERROR_INTERNAL_ERROR in a few milliseconds, though nothing of the program
     // has run. That failure is retried a few times; every other one is not.
+    //
+    // `output`, when given, is an inheritable handle that receives the child's
+    // standard output and standard error (a console program's messages).
     explicit ChildProcess(const std::wstring& exe, const std::wstring& args = L"",
-                          const std::vector<std::wstring>& extraEnvironment = {}, const std::wstring& folder = L"");
+                          const std::vector<std::wstring>& extraEnvironment = {}, const std::wstring& folder = L"",
+                          HANDLE output = nullptr);
     ChildProcess(ChildProcess&&) = default;
     ~ChildProcess();  // kills a child that is still running
 
@@ -45,5 +49,16 @@ private:
 // A program with windows, started and idle: its start-up (the single-instance
 // guard, the first window) is done.
 ChildProcess StartIdle(const std::wstring& exe, const std::wstring& folder = L"");
+
+// A console program run to its end in `folder` (empty: this process's current
+// folder), and what it wrote to standard output and error, in one stream as a
+// console shows them. Throws std::runtime_error when it does not end within
+// `deadline`.
+struct Finished {
+    DWORD exitCode = 0;
+    std::string output;  // the bytes as written
+};
+Finished RunToEnd(const std::wstring& exe, const std::wstring& args, const std::wstring& folder = L"",
+                  Duration deadline = kDeadline);
 
 }  // namespace testsupport

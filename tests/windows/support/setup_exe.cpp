@@ -32,6 +32,17 @@ Bytes ResourceOf(const std::wstring& program, const wchar_t* name, const wchar_t
     return Bytes(data, data + SizeofResource(module.get(), info));
 }
 
+std::wstring VersionText(const std::wstring& program, const wchar_t* key) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+    std::vector<BYTE> block(size);
+    if (!size || !GetFileVersionInfoW(program.c_str(), 0, size, block.data())) return L"";
+    wchar_t* text = nullptr;
+    UINT length = 0;
+    const std::wstring query = std::wstring(L"\\StringFileInfo\\041104b0\\") + key;
+    return VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &length) && text ? text : L"";
+}
+
 Bytes CarriedGame(const std::wstring& setupExe) {
     const Bytes container = ResourceOf(setupExe, L"EXE", MAKEINTRESOURCEW(10));
     payload::MemorySource source(container);

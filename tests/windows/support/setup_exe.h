@@ -17,6 +17,10 @@ std::vector<std::wstring> PathArguments(int argc, wchar_t** argv, int count, con
 // A resource of a program file, read without running it; empty when missing.
 Bytes ResourceOf(const std::wstring& program, const wchar_t* name, const wchar_t* type);
 
+// A text of a program file's version information, as SETUP.EXE and paypack -s
+// write it (language 0411, code page 04b0); empty when missing.
+std::wstring VersionText(const std::wstring& program, const wchar_t* key);
+
 // The game SETUP.EXE carries, decoded from its RCDATA resource "EXE".
 Bytes CarriedGame(const std::wstring& setupExe);
 

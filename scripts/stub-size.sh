@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The size of the stub that paypack -s fills in (the i686 SETUP.EXE without a
+# payload), beside the stubs of two installer makers, and what it is made of:
+# its sections, and the largest contributors by object file from the linker map.
+#   scripts/stub-size.sh [--top N]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=20
+[ "${1:-}" = --top ] && top=${2:?}
+
+bash scripts/install-deps.sh >/dev/null
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target setup_stub >/dev/null
+stub=build/windows/shell/SETUP_STUB.EXE
+map=build/windows/shell/SETUP_STUB.map
+size=$(stat -c %s "$stub")
+
+# Known sizes of other installers' stubs (the part before the payload), for scale.
+awk -v s="$size" 'BEGIN {
+  printf "Stub sizes (KiB)\n"
+  printf "  %-34s %7.1f\n", "SETUP_STUB.EXE (i686, this build)", s / 1024
+  printf "  %-34s %7.1f\n", "NSIS stub (known, about)", 40
+  printf "  %-34s %7.1f\n", "Inno Setup stub (known, about)", 700
+  printf "  %-34s %7.1f\n", "target", 150
+}'
+echo
+echo "Sections"
+i686-w64-mingw32-objdump -h "$stub" | awk 'function hex(s,   v, i) { s = tolower(s); sub(/^0x/, "", s); v = 0; for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }
+/^ +[0-9]+ \./ { printf "  %-10s %8d\n", $2, hex($3) }'
+echo
+echo "Largest contributors (bytes of code, data and unwind tables, by object file)"
+# Input sections in the map: " .name  0xADDR  0xSIZE  file" (the name may stand
+# on a line of its own, the rest on the next).
+awk 'function hex(s,   v, i) { s = tolower(s); sub(/^0x/, "", s); v = 0; for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }
+  /^ \.[^ ]+$/ { pending = $1; next }
+  {
+    if (pending != "" && $1 ~ /^0x/) { name = pending; addr = $1; sz = $2; file = $3 }
+    else if ($1 ~ /^\./ && $2 ~ /^0x/ && $3 ~ /^0x/) { name = $1; addr = $2; sz = $3; file = $4 }
+    else { pending = ""; next }
+    pending = ""
+    if (name ~ /^\.(debug|stab)/ || file == "") next
+    n = split(file, parts, "/"); obj = parts[n]
+    total[obj] += hex(sz)
+  }
+  END { for (o in total) if (total[o] > 0) printf "%8d  %s\n", total[o], o }
+' "$map" | sort -rn | head -n "$top"

@@ -1,0 +1,44 @@
+// What paypack needs of the operating system, on POSIX systems and on Windows
+// alike: file descriptors for reading and writing, a new file beside OUT,
+// moving it over OUT, and removing it when a signal ends the program. Paths are
+// UTF-8 everywhere; on Windows they go to the wide-character API.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace paypack::os {
+
+// Opens a file for reading. Throws base::Exception "PATH: reason" (also for
+// a directory).
+int OpenRead(const std::string& path);
+int Close(int fd);  // 0, or -1 with errno
+
+// read(2)/write(2), whole counts at most 1 GiB at a time; -1 with errno.
+long Read(int fd, void* buffer, std::size_t count);
+long Write(int fd, const void* buffer, std::size_t count);
+bool IsTerminal(int fd);
+// Standard input and output carry bytes, not text (Windows translates line ends otherwise).
+void SetBinary(int fd);
+
+// Bytes from the current position to the end, for a regular file.
+std::optional<std::uint64_t> RemainingInFile(int fd);
+
+bool Exists(const std::string& path);
+// Creates a new, empty file named `prefix` + six characters in the same
+// folder, with the permissions a new file gets; fills `path`. -1 with errno.
+int CreateUnique(const std::string& prefix, std::string& path);
+// Moves `from` over `to`, replacing it. false with errno.
+bool MoveOver(const std::string& from, const std::string& to);
+void Remove(const std::string& path);
+
+// The text of an errno value.
+std::string ErrorText(int error);
+
+// The file that a terminating signal (Ctrl-C) removes; "" for none.
+void RemoveOnSignal(const std::string& path);
+void InstallSignalHandlers();
+
+}  // namespace paypack::os

@@ -1,0 +1,130 @@
+// The Windows side: wide-character paths (UTF-8 converted), CRT descriptors in
+// binary mode, MoveFileExW to replace OUT.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <cwchar>
+
+#include "base/exception.h"
+#include "tools/paypack/os.h"
+
+namespace paypack::os {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring out(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+    return out;
+}
+
+wchar_t g_removePath[32768];
+volatile std::sig_atomic_t g_removeLive = 0;
+
+extern "C" void RemoveAndDie(int sig) {
+    if (g_removeLive) DeleteFileW(g_removePath);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+constexpr std::size_t kChunk = 1u << 30;
+
+// errno from a Windows error, for the messages (the CRT's own table).
+int ErrnoFrom(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return EACCES;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        default: return EIO;
+    }
+}
+
+}  // namespace
+
+int OpenRead(const std::string& path) {
+    const int fd = _wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+        if (errno == EACCES && Exists(path) && (GetFileAttributesW(Wide(path).c_str()) & FILE_ATTRIBUTE_DIRECTORY))
+            throw base::Exception(path + ": is a directory");
+        throw base::Exception(path + ": " + ErrorText(errno));
+    }
+    struct _stati64 st {};
+    if (_fstati64(fd, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR) {
+        _close(fd);
+        throw base::Exception(path + ": is a directory");
+    }
+    return fd;
+}
+
+int Close(int fd) { return _close(fd); }
+long Read(int fd, void* buffer, std::size_t count) { return _read(fd, buffer, unsigned(std::min(count, kChunk))); }
+long Write(int fd, const void* buffer, std::size_t count) {
+    return _write(fd, buffer, unsigned(std::min(count, kChunk)));
+}
+bool IsTerminal(int fd) { return _isatty(fd) != 0; }
+void SetBinary(int fd) { _setmode(fd, _O_BINARY); }
+
+std::optional<std::uint64_t> RemainingInFile(int fd) {
+    struct _stati64 st {};
+    if (_fstati64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+    const __int64 at = _lseeki64(fd, 0, SEEK_CUR);
+    if (at < 0 || at > st.st_size) return std::nullopt;
+    return std::uint64_t(st.st_size - at);
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+int CreateUnique(const std::string& prefix, std::string& path) {
+    // Names from a counter mixed with the process id and the tick count; the
+    // file is created only if it does not exist yet.
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned v = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^ (++counter * 40503u);
+        std::string name = prefix;
+        for (int i = 0; i < 6; ++i, v /= 36) name.push_back("0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
+        const int fd =
+            _wopen(Wide(name).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            path = name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool MoveOver(const std::string& from, const std::string& to) {
+    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    errno = ErrnoFrom(GetLastError());
+    return false;
+}
+
+void Remove(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
+std::string ErrorText(int error) { return std::strerror(error); }
+
+void RemoveOnSignal(const std::string& path) {
+    g_removeLive = 0;
+    const std::wstring wide = Wide(path);
+    if (wide.empty() || wide.size() >= sizeof g_removePath / sizeof g_removePath[0]) return;
+    std::wmemcpy(g_removePath, wide.c_str(), wide.size() + 1);
+    g_removeLive = 1;
+}
+
+void InstallSignalHandlers() {
+    for (int sig : {SIGINT, SIGTERM}) std::signal(sig, RemoveAndDie);
+}
+
+}  // namespace paypack::os
