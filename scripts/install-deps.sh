@@ -13,7 +13,7 @@ packages=(
   liblz4-dev zlib1g-dev libzstd-dev
   # the Windows build and its tests under Wine
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  # tests run a 64-bit build under wine64 where the host cannot execute 32-bit code
+  # the x86_64 build of the same sources under wine64 (opt-in: UPDATER_X64_TESTS=1)
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine32 wine64
   xvfb xdotool x11-utils imagemagick

@@ -2,7 +2,8 @@
 # Pictures of what the user sees, taken under Xvfb inside a Wine virtual
 # desktop (which draws the frames and title bars): the install-folder dialog,
 # the directory chooser, the update window, the completion message and an
-# error box, into screenshots/*.png.
+# error box, into docs/pictures/*.png (kept in the repository: the README shows
+# them).
 #
 # tests/e2e/screenshot_poser drives SETUP.EXE into each state and waits; this
 # script takes the picture and lets it go on (a handshake through files).
@@ -16,7 +17,8 @@ jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 cmake --preset "$WINE_PRESET" >/dev/null
 cmake --build --preset "$WINE_PRESET" -j "$jobs" --target setup screenshot_poser
 
-shots=$PWD/screenshots
+# Kept in the repository (docs/pictures/), where the README shows them.
+shots=$PWD/docs/pictures
 handshake=$WINE_BUILD/screenshot-handshake
 rm -rf "$handshake"
 mkdir -p "$shots" "$handshake"
@@ -41,8 +43,10 @@ for name in install-folder-dialog directory-chooser update-window completion-mes
   fi
   sleep 1  # the last repaint
   import -window root "$shots/$name.png"
+  # Only the windows: the empty desktop around them is cut off.
+  convert "$shots/$name.png" -trim +repage "$shots/$name.png"
   touch "$handshake/shot-$name"
-  echo "screenshots/$name.png"
+  echo "docs/pictures/$name.png"
   taken=$((taken + 1))
 done
 status=0
