@@ -69,8 +69,8 @@ struct Box {
     std::wstring text;
     std::vector<std::wstring> buttons;
 
-    Box(const ChildProcess& p, const std::wstring& caption) {
-        window = WaitForWindow(p.Id(), caption);
+    Box(const ChildProcess& p, const std::wstring& caption, Duration deadline = kDeadline) {
+        window = WaitForWindow(p.Id(), caption, deadline);
         if (!window) return;
         for (HWND h : ChildrenOfClass(window, L"Static")) text += TextOf(h);
         for (HWND h : ChildrenOfClass(window, L"Button")) buttons.push_back(TextOf(h));
@@ -118,6 +118,9 @@ void MakeBusyTree() {
     }
 }
 bool WalkingTheBusyTree(const Dialog& d) { return d.Status().rfind(L"検索中 D:\\\\t", 0) == 0; }
+// How long a whole walk of that tree may take: a few seconds here, minutes in
+// an emulated machine, where every folder's repaint is slow.
+constexpr Duration kWholeWalk = 10 * kDeadline;
 
 // ---- searches that find the folder -------------------------------------------
 
@@ -318,7 +321,7 @@ TEST_F(TwoFixedDrives, CloseDuringASearchThatFindsTheFolder) {
     Click(dialog().button1);
     ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
     CloseFromTitleBar(dialog().window);
-    ASSERT_TRUE(WaitHidden(dialog().window));
+    ASSERT_TRUE(WaitHidden(dialog().window, kWholeWalk));
     EXPECT_EQ(dialog().Status(), L"検索中 E:\\\\Game");
     EXPECT_EQ(ReadRecord(), L"E:\\\\Game\\");
     EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
@@ -335,7 +338,7 @@ TEST_F(TwoFixedDrives, NestedSearchWithoutAHitHandsBackToTheOuterWalk) {
     ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
     Click(dialog().button1);  // cancel
     Click(dialog().button1);  // a new search inside the cancelled one
-    const Box box(setup(), L"情報");
+    const Box box(setup(), L"情報", kWholeWalk);
     ASSERT_NE(box.window, nullptr);
     EXPECT_EQ(box.text, kNotFound);
     EXPECT_TRUE(dialog().SearchingLook()) << "the nested search reports before it turns idle";
@@ -344,10 +347,12 @@ TEST_F(TwoFixedDrives, NestedSearchWithoutAHitHandsBackToTheOuterWalk) {
     ASSERT_TRUE(WaitHidden(box.window));
 
     bool secondMessage = false;
-    EXPECT_TRUE(WaitUntil([&] {
-        secondMessage |= !VisibleWindows(setup().Id(), L"情報").empty();
-        return !IsWindowVisible(dialog().window);
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            secondMessage |= !VisibleWindows(setup().Id(), L"情報").empty();
+            return !IsWindowVisible(dialog().window);
+        },
+        kWholeWalk));
     EXPECT_FALSE(secondMessage);
     EXPECT_EQ(ReadRecord(), L"E:\\\\Game\\");
     EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
@@ -651,6 +656,7 @@ TEST_F(ChooserTest, EmptyPathConfirmedGivesTheCreationError) {
     const Box ask(*setup_, L"確認");
     ASSERT_NE(ask.window, nullptr);
     ask.Press(L"はい(&Y)");
+    ASSERT_TRUE(WaitHidden(ask.window));  // or it would be taken for the error
 
     const MessageBoxView error = WaitForMessageBox(setup_->Id());
     ASSERT_NE(error.hwnd, nullptr);
