@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "os/unicode.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/registry.h"
@@ -656,11 +657,14 @@ TEST_F(ChooserTest, EmptyPathConfirmedGivesTheCreationError) {
     const Box ask(*setup_, L"確認");
     ASSERT_NE(ask.window, nullptr);
     ask.Press(L"はい(&Y)");
-    ASSERT_TRUE(WaitHidden(ask.window));  // or it would be taken for the error
+    ASSERT_TRUE(WaitHidden(ask.window));
 
-    const MessageBoxView error = WaitForMessageBox(setup_->Id());
-    ASSERT_NE(error.hwnd, nullptr);
-    EXPECT_EQ(error.text.rfind(L"ディレクトリを作成できません", 0), 0u) << "error text";
+    // The error box by its caption, the program's title: no other box of the
+    // program's can be taken for it, however slowly the windows come and go.
+    const HWND errorBox = WaitForWindow(setup_->Id(), L"Setup");
+    ASSERT_NE(errorBox, nullptr);
+    const MessageBoxView error = ReadMessageBox(errorBox);
+    EXPECT_EQ(error.text.rfind(L"ディレクトリを作成できません", 0), 0u) << "error text: " << os::Narrow(error.text);
     PostMessageW(error.hwnd, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitHidden(error.hwnd));
     EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
