@@ -5,8 +5,10 @@
 namespace payload {
 namespace {
 
-// Slicing-by-4 tables: the check runs over every decoded byte once.
-constexpr std::array<std::array<std::uint32_t, 256>, 4> MakeTables() {
+// Slicing-by-4 tables: the check runs over every decoded byte once. They are
+// worked out when the program starts rather than carried in it: 4 KiB less in
+// SETUP.EXE for a few microseconds. (Nothing computes a CRC before main.)
+std::array<std::array<std::uint32_t, 256>, 4> MakeTables() {
     std::array<std::array<std::uint32_t, 256>, 4> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
@@ -19,7 +21,7 @@ constexpr std::array<std::array<std::uint32_t, 256>, 4> MakeTables() {
     return t;
 }
 
-constexpr auto kTables = MakeTables();
+const auto kTables = MakeTables();
 
 }  // namespace
 

@@ -46,7 +46,9 @@ struct LeadInfo {
 struct LeadTable {
     LeadInfo entry[256];
 };
-constexpr LeadTable MakeLeadTable() {
+// Worked out when the program starts rather than carried in it (2 KiB less in
+// SETUP.EXE); nothing decodes before main.
+LeadTable MakeLeadTable() {
     LeadTable t{};
     for (unsigned lead = 0; lead < 256; ++lead) {
         LeadInfo& e = t.entry[lead];
@@ -60,7 +62,7 @@ constexpr LeadTable MakeLeadTable() {
     }
     return t;
 }
-constexpr LeadTable kLeads = MakeLeadTable();
+const LeadTable kLeads = MakeLeadTable();
 
 inline std::size_t Escape(std::size_t length) { return length == 257 ? 1024 : kMaxTokenLength; }
 

@@ -12,9 +12,9 @@ packages=(
   clang libclang-rt-14-dev
   liblz4-dev zlib1g-dev libzstd-dev
   # the Windows build and its tests under Wine
-  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
   # the x86_64 build of the same sources under wine64 (opt-in: UPDATER_X64_TESTS=1)
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+  g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
   wine wine32 wine64
   xvfb xdotool x11-utils imagemagick
   fonts-ipafont-gothic fonts-noto-cjk fonts-wine

@@ -19,12 +19,18 @@ namespace win {
 void RegisterClassOfOurs(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HICON icon = nullptr,
                          HBRUSH background = nullptr);
 
+// What a control is, for the form's keyboard handling. The program is built
+// without RTTI (it would carry type names for nothing else), so a control says
+// what it is and As<T> asks.
+enum class ControlKind { Button, Label, Edit, ListBox, ComboBox, Image };
+
 class Control {
 public:
     virtual ~Control() = default;
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
+    virtual ControlKind Kind() const = 0;
     HWND Handle() const { return hwnd_; }
     bool Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
     void SetEnabled(bool enabled);
@@ -49,8 +55,20 @@ protected:
     HWND hwnd_;
 };
 
+// The control as a T, or null when it is another kind (or null).
+template <class T>
+T* As(Control* control) {
+    return control && control->Kind() == T::kKind ? static_cast<T*>(control) : nullptr;
+}
+template <class T>
+const T* As(const Control* control) {
+    return control && control->Kind() == T::kKind ? static_cast<const T*>(control) : nullptr;
+}
+
 class Button final : public Control {
 public:
+    static constexpr ControlKind kKind = ControlKind::Button;
+    ControlKind Kind() const override { return kKind; }
     Button(HWND parent, int id, const RECT& bounds, const std::wstring& caption, HFONT font);
     std::function<void()> onClick;  // runs through the form, which catches what it throws
     // Drawn with the heavy frame of the button that Enter clicks.
@@ -62,6 +80,8 @@ public:
 // width it is one line that grows to the right; with one, words wrap at it.
 class Label final : public Control {
 public:
+    static constexpr ControlKind kKind = ControlKind::Label;
+    ControlKind Kind() const override { return kKind; }
     Label(HWND parent, int id, int left, int top, const std::wstring& caption, HFONT font, int wrapWidth = 0);
     void SetCaption(const std::wstring& text) override;
     // The control that the label's accelerator (the letter after "&") gives
@@ -79,6 +99,8 @@ private:
 // A one-line edit box with a sunken frame. Tab into it selects all its text.
 class Edit final : public Control {
 public:
+    static constexpr ControlKind kKind = ControlKind::Edit;
+    ControlKind Kind() const override { return kKind; }
     Edit(HWND parent, int id, const RECT& bounds, const std::wstring& text, HFONT font);
     void SelectAll();
     void FocusByKey() override;
@@ -88,6 +110,8 @@ public:
 // when `onDrawItem` is given at creation; the items then have `itemHeight`.
 class ListBox final : public Control {
 public:
+    static constexpr ControlKind kKind = ControlKind::ListBox;
+    ControlKind Kind() const override { return kKind; }
     using DrawFn = std::function<void(const DRAWITEMSTRUCT&)>;
     ListBox(HWND parent, int id, const RECT& bounds, HFONT font, DrawFn onDrawItem = nullptr, int itemHeight = 0);
 
@@ -110,6 +134,8 @@ private:
 // A drop-down list to pick one of its items from; no typing.
 class ComboBox final : public Control {
 public:
+    static constexpr ControlKind kKind = ControlKind::ComboBox;
+    ControlKind Kind() const override { return kKind; }
     ComboBox(HWND parent, int id, const RECT& bounds, HFONT font, int dropHeight);
 
     void Clear();
@@ -127,6 +153,8 @@ public:
 // the control.
 class Image final : public Control {
 public:
+    static constexpr ControlKind kKind = ControlKind::Image;
+    ControlKind Kind() const override { return kKind; }
     Image(HWND parent, int id, const RECT& bounds);
     ~Image() override;
     Canvas& GetCanvas();

@@ -31,9 +31,9 @@ std::wstring ApplicationTitle() {
         os::SizedString([](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); }));
 }
 
-std::string ExceptionMessage(std::exception_ptr error) {
+std::string CurrentExceptionMessage() {
     try {
-        std::rethrow_exception(error);
+        throw;
     } catch (const base::Exception& e) {
         return e.message();
     } catch (const std::bad_alloc&) {
@@ -51,9 +51,9 @@ std::wstring ErrorBoxText(std::string_view utf8Message) {
     return text;
 }
 
-void ShowException(std::exception_ptr error) noexcept {
+void ShowCurrentException() noexcept {
     try {
-        const std::wstring text = ErrorBoxText(ExceptionMessage(error));
+        const std::wstring text = ErrorBoxText(CurrentExceptionMessage());
         const std::wstring caption = ApplicationTitle();
         // Owned by this thread's active window when there is one; before any
         // window is on screen the box is task-modal on its own (owned by a

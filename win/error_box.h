@@ -7,7 +7,6 @@
 // next message (what the handler did before the throw stays done).
 #pragma once
 
-#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,16 +20,20 @@ std::wstring ApplicationTitleFromPath(std::wstring_view modulePath);
 // ... of the running program.
 std::wstring ApplicationTitle();
 
-// What the box says for an exception: the message of our own exceptions,
-// clear Japanese texts for running out of memory and for anything unexpected.
-std::string ExceptionMessage(std::exception_ptr error);
+// What the box says for the exception being handled (call it only from a
+// catch handler): the message of our own exceptions, clear Japanese texts for
+// running out of memory and for anything unexpected. It rethrows the exception
+// to tell its kind, rather than holding it in a std::exception_ptr, whose
+// runtime support SETUP.EXE would otherwise carry for this alone.
+std::string CurrentExceptionMessage();
 
 // The box's text: the message, with "." appended when its last character
 // sorts after "." (which holds for every Japanese message).
 std::wstring ErrorBoxText(std::string_view utf8Message);
 
-// Shows the box and returns when the user has closed it. Never throws.
-void ShowException(std::exception_ptr error) noexcept;
+// Shows the box for the exception being handled (only from a catch handler)
+// and returns when the user has closed it. Never throws.
+void ShowCurrentException() noexcept;
 
 // Runs `work`; an exception that leaves it is shown. True when none did.
 template <typename Work>
@@ -39,7 +42,7 @@ bool RunGuarded(Work&& work) noexcept {
         std::forward<Work>(work)();
         return true;
     } catch (...) {
-        ShowException(std::current_exception());
+        ShowCurrentException();
         return false;
     }
 }

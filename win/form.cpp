@@ -269,8 +269,8 @@ bool Form::DialogKey(const MSG& msg) {
         const HWND focus = GetFocus();
         const Control* focused = Owning(focus);
         if (!focused && focus && GetParent(focus) != hwnd_.get()) focused = Owning(GetParent(focus));
-        const bool onButton = dynamic_cast<const Button*>(focused) != nullptr;
-        const auto* combo = dynamic_cast<const ComboBox*>(focused);
+        const bool onButton = As<Button>(focused) != nullptr;
+        const auto* combo = As<ComboBox>(focused);
         switch (msg.wParam) {
             case VK_TAB: SelectNext(GetKeyState(VK_SHIFT) >= 0); return true;
             case VK_LEFT:
@@ -297,8 +297,8 @@ bool Form::DialogKey(const MSG& msg) {
     if (msg.message == WM_SYSCHAR) {  // Alt + the underlined letter of a caption
         const wchar_t key = UpperChar(static_cast<wchar_t>(msg.wParam));
         for (const auto& c : controls_) {
-            auto* button = dynamic_cast<Button*>(c.get());
-            auto* label = dynamic_cast<Label*>(c.get());
+            auto* button = As<Button>(c.get());
+            auto* label = As<Label>(c.get());
             if (!(button && button->tabOrder >= 0) && !(label && label->FocusControl())) continue;
             const std::wstring caption = c->Caption();
             const auto amp = caption.find(L'&');
@@ -325,7 +325,7 @@ LRESULT CALLBACK Form::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
     try {
         return form->WndProc(hwnd, msg, wp, lp);
     } catch (...) {
-        ShowException(std::current_exception());
+        ShowCurrentException();
         return 0;
     }
 }

@@ -63,7 +63,7 @@ TEST(ErrorBox, MessagesForEachKindOfException) {
         try {
             raise();
         } catch (...) {
-            return win::ExceptionMessage(std::current_exception());
+            return win::CurrentExceptionMessage();
         }
         return std::string("(nothing thrown)");
     };
