@@ -27,9 +27,6 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_C_FLAGS_MINSIZEREL_INIT "-Os -DNDEBUG -ffunction-sections")
 set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os -DNDEBUG -ffunction-sections")
 set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s -Wl,--gc-sections")
-# No RTTI: nothing in the Windows programs asks a type at run time, and each
-# class with virtual functions would carry its type's name and description.
-set(CMAKE_CXX_FLAGS_INIT "-fno-rtti")
 # Resource scripts are UTF-8: the Japanese texts stay as they are in the sources.
 set(CMAKE_RC_FLAGS_INIT "-c 65001")
 

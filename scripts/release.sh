@@ -46,7 +46,7 @@ cp build/windows/tools/paypack/paypack.exe "$dir/paypack.exe"
 cp release/GUIDE-ja.txt release/GUIDE-en.txt "$dir/"
 
 # What is linked in: into paypack.exe (and SETUP.EXE inside both) libstdc++,
-# libgcc and the mingw-w64 runtime with winpthreads; into the Linux paypack
+# libgcc and the mingw-w64 runtime; into the Linux paypack
 # libstdc++ and libgcc of the host's GCC (glibc stays a shared system library).
 licence() {  # package, file name in LICENSES/
   local f=/usr/share/doc/$1/copyright
@@ -54,7 +54,7 @@ licence() {  # package, file name in LICENSES/
   cp "$f" "$dir/LICENSES/$2"
 }
 licence gcc-mingw-w64-base gcc-mingw-w64-libstdc++-libgcc.txt   # with the GCC Runtime Library Exception
-licence mingw-w64-i686-dev mingw-w64-runtime-winpthreads.txt
+licence mingw-w64-i686-dev mingw-w64-runtime.txt
 licence gcc-12-base gcc-12-libstdc++-libgcc.txt
 cat >"$dir/LICENSES/README.txt" <<TEXT
 paypack and paypack.exe, and the SETUP.EXE they write, contain parts of these
@@ -63,7 +63,7 @@ libraries, each under the licence in the file named:
   paypack.exe, SETUP.EXE (MinGW-w64, i686):
     libstdc++ and libgcc (GCC 12)     gcc-mingw-w64-libstdc++-libgcc.txt
                                       (GPL 3 with the GCC Runtime Library Exception)
-    the mingw-w64 runtime, winpthreads mingw-w64-runtime-winpthreads.txt
+    the mingw-w64 runtime             mingw-w64-runtime.txt
   paypack (Linux x86_64):
     libstdc++ and libgcc (GCC 12)     gcc-12-libstdc++-libgcc.txt
                                       (GPL 3 with the GCC Runtime Library Exception)

@@ -37,6 +37,8 @@ if [ -z "${WINDOWS_TESTS_BUILT:-}" ]; then
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j "$jobs"
   ctest --preset windows -L nowine
+  echo "--- the stub's size (a report, not a check)"
+  bash scripts/stub-size.sh --top 8
 fi
 
 wine_pick_flavour
