@@ -4,6 +4,13 @@ function(project_warnings target)
     -Wno-sign-conversion)
 endfunction()
 
+# The Windows programs are built without RTTI: nothing in them asks a type at
+# run time, and each class with virtual functions would carry its name and
+# description in SETUP.EXE.
+if(WIN32)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
+endif()
+
 # Sanitizer build of the host tests (the host-asan preset).
 option(UPDATER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(UPDATER_SANITIZE)

@@ -7,9 +7,6 @@
 # UPDATER_STUB_ONLY: only the stub (the host presets build it this way for
 # their paypack).
 enable_language(RC)
-# No RTTI: nothing in the Windows programs asks a type at run time, and each
-# class with virtual functions would carry its type's name and description.
-add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 option(UPDATER_STUB_ONLY "Build only SETUP_STUB.EXE, the stub that paypack -s carries" OFF)
 if(UPDATER_STUB_ONLY)
   add_subdirectory(os)

@@ -12,12 +12,13 @@
 // while this one is under way.
 #pragma once
 
-#include <functional>
 #include <string>
+
+#include "base/callback.h"
 
 namespace install {
 
-using EnterFolder = std::function<void(const std::wstring& path)>;
+using EnterFolder = base::Callback<const std::wstring& /*path*/>;
 
 // Searches `path` (a drive root with its separator, or any folder path) and
 // everything below it. Child paths are `path` + "\" + name, so a root "C:\"

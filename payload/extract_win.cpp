@@ -89,7 +89,7 @@ public:
     void Flush() {
         if (!FlushFileBuffers(file_.get())) throw EWriteError();
     }
-    void MoveOver(const std::wstring& target, const std::function<void()>& beforeMove) {
+    void MoveOver(const std::wstring& target, const base::Callback<>& beforeMove) {
         file_.reset();
         if (beforeMove) beforeMove();
         const DWORD error = RetryWhileBusy([&] {
@@ -107,7 +107,7 @@ private:
 
 class ObservedSink final : public ByteSink {
 public:
-    ObservedSink(ByteSink& inner, const std::function<void(std::uint64_t)>& observer)
+    ObservedSink(ByteSink& inner, const base::Callback<std::uint64_t>& observer)
         : inner_(inner), observer_(observer) {}
     void WriteBuffer(const void* buffer, std::size_t count) override {
         inner_.WriteBuffer(buffer, count);
@@ -117,7 +117,7 @@ public:
 
 private:
     ByteSink& inner_;
-    const std::function<void(std::uint64_t)>& observer_;
+    const base::Callback<std::uint64_t>& observer_;
     std::uint64_t written_ = 0;
 };
 

@@ -17,9 +17,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "base/callback.h"
 
 namespace payload {
 
@@ -28,10 +29,10 @@ namespace payload {
 struct ExtractObserver {
     // After each block has reached the temporary file, with the bytes written
     // so far.
-    std::function<void(std::uint64_t bytesWritten)> blockWritten;
+    base::Callback<std::uint64_t /*bytesWritten*/> blockWritten;
     // Once the temporary file is complete and closed, just before the final
     // move over the target.
-    std::function<void()> beforeMove;
+    base::Callback<> beforeMove;
 };
 
 // Every failure throws (see above). The messages carry the resource name and

@@ -6,10 +6,10 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "base/callback.h"
 #include "win/canvas.h"
 
 namespace win {
@@ -70,7 +70,7 @@ public:
     static constexpr ControlKind kKind = ControlKind::Button;
     ControlKind Kind() const override { return kKind; }
     Button(HWND parent, int id, const RECT& bounds, const std::wstring& caption, HFONT font);
-    std::function<void()> onClick;  // runs through the form, which catches what it throws
+    base::Callback<> onClick;  // runs through the form, which catches what it throws
     // Drawn with the heavy frame of the button that Enter clicks.
     void SetDefault(bool isDefault);
     void Notify(WORD code) override;
@@ -112,7 +112,7 @@ class ListBox final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::ListBox;
     ControlKind Kind() const override { return kKind; }
-    using DrawFn = std::function<void(const DRAWITEMSTRUCT&)>;
+    using DrawFn = base::Callback<const DRAWITEMSTRUCT&>;
     ListBox(HWND parent, int id, const RECT& bounds, HFONT font, DrawFn onDrawItem = nullptr, int itemHeight = 0);
 
     void Clear();
@@ -123,7 +123,7 @@ public:
     std::wstring ItemText(int index) const;
     LPARAM ItemData(int index) const;
 
-    std::function<void()> onDblClick;  // a double click on an item
+    base::Callback<> onDblClick;  // a double click on an item
     void Notify(WORD code) override;
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
 
@@ -144,7 +144,7 @@ public:
     void SetSelected(int index);
     bool DroppedDown() const;
 
-    std::function<void()> onChange;  // the user picked another item
+    base::Callback<> onChange;  // the user picked another item
     void Notify(WORD code) override;
 };
 

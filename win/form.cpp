@@ -87,7 +87,7 @@ void Form::InTabOrder(Control* control) {
                      control);
 }
 
-Button* Form::AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, std::function<void()> onClick) {
+Button* Form::AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, base::Callback<> onClick) {
     auto button = std::make_unique<Button>(hwnd_.get(), NextId(), bounds, caption, font_.get());
     button->onClick = std::move(onClick);
     button->tabOrder = tabOrder;

@@ -9,12 +9,12 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "base/callback.h"
 #include "win/app.h"
 #include "win/controls.h"
 #include "win/error_box.h"
@@ -58,7 +58,7 @@ protected:
 
     // The pieces Build puts together, for forms laid out at run time.
     void CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height, int left, int top);
-    Button* AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, std::function<void()> onClick);
+    Button* AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, base::Callback<> onClick);
     Label* AddLabel(int left, int top, const wchar_t* caption, int wrapWidth = 0);
     Image* AddImage(const RECT& bounds);
     Edit* AddEdit(const RECT& bounds, const wchar_t* text, int tabOrder);
@@ -95,7 +95,7 @@ private:
     UniqueFont font_;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;
-    std::function<void()> onShow_;
+    base::Callback<> onShow_;
     HWND lastFocus_ = nullptr;
     bool modal_ = false;
     bool closeRequested_ = false;
@@ -117,7 +117,7 @@ void Form::Build(F& self, const FormDef<F>& def) {
             [&](auto member) {
                 using Kind = std::remove_pointer_t<std::remove_reference_t<decltype(self.*member)>>;
                 if constexpr (std::is_same_v<Kind, Button>) {
-                    std::function<void()> click;
+                    base::Callback<> click;
                     if (c.onClick) click = [&self, h = c.onClick] { (self.*h)(); };
                     self.*member = AddButton(bounds, c.caption, c.tabOrder, std::move(click));
                 } else if constexpr (std::is_same_v<Kind, Label>) {
