@@ -20,7 +20,7 @@
 #include "install/search.h"
 #include "os/handle.h"
 #include "shell/Unit1.h"
-#include "win/app.h"
+#include "ui/app.h"
 
 namespace {
 
@@ -90,9 +90,9 @@ int wmain() {
     const std::wstring marker = last + L"\\MG_DATA.MBL";
     const os::UniqueFile created(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
 
-    win::App().Initialize();
-    win::App().CreateForm(Form1);
-    win::App().CreateForm(Form3);
+    ui::App().Initialize();
+    ui::App().CreateForm(Form1);
+    ui::App().CreateForm(Form3);
     Form3->Show();
 
     constexpr int kRuns = 5;

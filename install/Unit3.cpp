@@ -7,8 +7,8 @@
 #include "install/folders.h"
 #include "install/record.h"
 #include "install/search.h"
-#include "win/app.h"
-#include "win/message_dlg.h"
+#include "ui/app.h"
+#include "ui/message_dlg.h"
 
 TForm3* Form3 = nullptr;
 bool SearchStop = false;
@@ -19,10 +19,10 @@ namespace {
 constexpr wchar_t kIdleCaption[] = L"自動検索";
 constexpr wchar_t kSearchingCaption[] = L"中止";
 
-const win::FormDef<TForm3> kLayout = {
+const ui::FormDef<TForm3> kLayout = {
     .caption = L"インストール先不明",
-    .border = win::Border::Dialog,
-    .sizeOf = win::SizeOf::Client,
+    .border = ui::Border::Dialog,
+    .sizeOf = ui::SizeOf::Client,
     .width = 418,
     .height = 175,
     .left = 1074,
@@ -83,7 +83,7 @@ void TForm3::Button1Click() {
             return;
         }
     }
-    win::MessageDlg(L"ＨＤＤ上にアップデート対象を発見できませんでした。", {win::DlgButton::Abort});
+    ui::MessageDlg(L"ＨＤＤ上にアップデート対象を発見できませんでした。", {ui::DlgButton::Abort});
     Button1->SetCaption(kIdleCaption);
     Button2->SetEnabled(true);
     Button3->SetEnabled(true);
@@ -93,7 +93,7 @@ void TForm3::SearchFolder(std::wstring path) {
     install::SearchFolder(path, SearchStop, FoundDir, [this](const std::wstring& folder) {
         Label6->SetCaption(L"検索中 " + folder);
         Label6->Update();
-        win::App().ProcessMessages();
+        ui::App().ProcessMessages();
     });
 }
 

@@ -5,21 +5,21 @@
 
 #include <string>
 
-#include "win/form.h"
+#include "ui/form.h"
 
-class TForm3 : public win::Form {
+class TForm3 : public ui::Form {
 public:
     TForm3();
 
-    win::Label* Label1 = nullptr;
-    win::Label* Label2 = nullptr;
-    win::Label* Label3 = nullptr;
-    win::Label* Label4 = nullptr;
-    win::Label* Label5 = nullptr;
-    win::Button* Button1 = nullptr;  // automatic search; its caption is the search state
-    win::Button* Button2 = nullptr;  // manual selection
-    win::Button* Button3 = nullptr;  // exit
-    win::Label* Label6 = nullptr;    // status line of the search
+    ui::Label* Label1 = nullptr;
+    ui::Label* Label2 = nullptr;
+    ui::Label* Label3 = nullptr;
+    ui::Label* Label4 = nullptr;
+    ui::Label* Label5 = nullptr;
+    ui::Button* Button1 = nullptr;  // automatic search; its caption is the search state
+    ui::Button* Button2 = nullptr;  // manual selection
+    ui::Button* Button3 = nullptr;  // exit
+    ui::Label* Label6 = nullptr;    // status line of the search
 
     void FormShow();
     void Button1Click();

@@ -8,9 +8,9 @@
 #include "base/ascii.h"
 #include "install/folders.h"
 #include "os/sized_string.h"
-#include "win/form.h"
-#include "win/gdi.h"
-#include "win/message_dlg.h"
+#include "ui/form.h"
+#include "ui/gdi.h"
+#include "ui/message_dlg.h"
 
 namespace install {
 namespace {
@@ -66,10 +66,10 @@ void Remember(const std::wstring& folder) {
 // The one closed and the one open folder glyph of the tree, drawn rather
 // than loaded: the program carries no images but its banner.
 void DrawFolderGlyph(HDC dc, int x, int y, bool open) {
-    const win::UniqueBrush fill(CreateSolidBrush(RGB(0xF0, 0xD0, 0x60)));
-    const win::UniquePen pen(CreatePen(PS_SOLID, 1, RGB(0x80, 0x60, 0x00)));
-    const win::SelectObjectScope selectBrush(dc, fill.get());
-    const win::SelectObjectScope selectPen(dc, pen.get());
+    const ui::UniqueBrush fill(CreateSolidBrush(RGB(0xF0, 0xD0, 0x60)));
+    const ui::UniquePen pen(CreatePen(PS_SOLID, 1, RGB(0x80, 0x60, 0x00)));
+    const ui::SelectObjectScope selectBrush(dc, fill.get());
+    const ui::SelectObjectScope selectPen(dc, pen.get());
     const POINT tab[] = {{x, y + 2}, {x + 5, y + 2}, {x + 6, y + 3}, {x + 12, y + 3}, {x + 12, y + 11}, {x, y + 11}};
     Polygon(dc, tab, 6);
     if (open) {
@@ -78,34 +78,34 @@ void DrawFolderGlyph(HDC dc, int x, int y, bool open) {
     }
 }
 
-class DirectoryChooser final : public win::Form {
+class DirectoryChooser final : public ui::Form {
 public:
     DirectoryChooser() {
-        CreateFrame(L"ディレクトリの選択", win::Border::Dialog, win::SizeOf::Client, kClientWidth, kClientHeight, 0, 0);
+        CreateFrame(L"ディレクトリの選択", ui::Border::Dialog, ui::SizeOf::Client, kClientWidth, kClientHeight, 0, 0);
 
-        win::Label* nameLabel = AddLabel(8, 8, L"ディレクトリ名(&N):");
+        ui::Label* nameLabel = AddLabel(8, 8, L"ディレクトリ名(&N):");
         edit_ = AddEdit(RECT{8, 24, 308, 46}, L"", 0);
         nameLabel->SetFocusControl(edit_);
 
-        win::Label* treeLabel = AddLabel(8, 56, L"ディレクトリ(&D):");
+        ui::Label* treeLabel = AddLabel(8, 56, L"ディレクトリ(&D):");
         tree_ = AddListBox(
             RECT{8, 72, 178, 218}, 1, [this](const DRAWITEMSTRUCT& item) { DrawTreeItem(item); }, kItemHeight);
         treeLabel->SetFocusControl(tree_);
         tree_->onDblClick = [this] { OpenSelected(); };
 
-        win::Label* filesLabel = AddLabel(186, 56, L"ファイル(&F): (*.*)");
+        ui::Label* filesLabel = AddLabel(186, 56, L"ファイル(&F): (*.*)");
         files_ = AddListBox(
             RECT{186, 72, 308, 218}, 2, [this](const DRAWITEMSTRUCT& item) { DrawFileItem(item); }, kItemHeight);
         filesLabel->SetFocusControl(files_);
         files_->SetEnabled(false);
 
-        win::Label* drivesLabel = AddLabel(8, 228, L"ドライブ(&R):");
+        ui::Label* drivesLabel = AddLabel(8, 228, L"ドライブ(&R):");
         drives_ = AddComboBox(RECT{8, 244, 308, 266}, 3, 200);
         drivesLabel->SetFocusControl(drives_);
         drives_->onChange = [this] { DriveChosen(); };
 
-        win::Button* ok = AddButton(RECT{320, 24, 418, 50}, L"OK", 4, [this] { Confirm(); });
-        win::Button* cancel = AddButton(RECT{320, 58, 418, 84}, L"キャンセル", 5, [this] { Close(); });
+        ui::Button* ok = AddButton(RECT{320, 24, 418, 50}, L"OK", 4, [this] { Confirm(); });
+        ui::Button* cancel = AddButton(RECT{320, 58, 418, 84}, L"キャンセル", 5, [this] { Close(); });
         AddButton(RECT{320, 92, 418, 118}, L"ヘルプ(&H)", 6, [] { ShowHelp(); });
         ok->SetDefault(true);
         defaultButton_ = ok;
@@ -239,9 +239,9 @@ private:
     void Confirm() {
         const std::wstring text = edit_->Caption();
         if (!DirectoryExists(text)) {
-            const auto answer = win::MessageDlg(L"指定されたディレクトリが存在しません。作成しますか？",
-                                                win::DlgType::Confirmation, {win::DlgButton::Yes, win::DlgButton::No});
-            if (answer != win::DlgButton::Yes) return;
+            const auto answer = ui::MessageDlg(L"指定されたディレクトリが存在しません。作成しますか？",
+                                               ui::DlgType::Confirmation, {ui::DlgButton::Yes, ui::DlgButton::No});
+            if (answer != ui::DlgButton::Yes) return;
         }
         result_ = text;
         accepted_ = true;
@@ -249,10 +249,10 @@ private:
     }
 
     static void ShowHelp() {
-        win::MessageDlg(
+        ui::MessageDlg(
             L"一覧のフォルダをダブルクリックすると、そのフォルダを開きます。"
             L"ディレクトリ名に直接入力することもできます。[OK] で決定します。",
-            {win::DlgButton::Ok});
+            {ui::DlgButton::Ok});
     }
 
     void DrawTreeItem(const DRAWITEMSTRUCT& d) {
@@ -287,10 +287,10 @@ private:
         DrawTextW(d.hDC, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
 
-    win::Edit* edit_ = nullptr;
-    win::ListBox* tree_ = nullptr;
-    win::ListBox* files_ = nullptr;
-    win::ComboBox* drives_ = nullptr;
+    ui::Edit* edit_ = nullptr;
+    ui::ListBox* tree_ = nullptr;
+    ui::ListBox* files_ = nullptr;
+    ui::ComboBox* drives_ = nullptr;
     std::vector<TreeItem> items_;
     std::vector<wchar_t> letters_;
     std::wstring folder_;

@@ -1,5 +1,5 @@
 // Move-only owners for the kernel, file, registry and module handles the
-// program holds (the window toolkit adds its GDI and window owners in win/gdi.h). Each closes its handle
+// program holds (the window toolkit adds its GDI and window owners in ui/gdi.h). Each closes its handle
 // exactly once, and closing keeps the thread's last error, so a handle released
 // while an error is being reported does not overwrite the error's cause.
 #pragma once

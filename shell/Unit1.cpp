@@ -3,18 +3,18 @@
 #include "base/exception.h"
 #include "install/Unit3.h"
 #include "install/record.h"
-#include "payload/extract_win.h"
-#include "win/message_dlg.h"
+#include "payload/update/extract.h"
+#include "ui/message_dlg.h"
 
 TForm1* Form1 = nullptr;
 std::wstring TargetDir;
 
 namespace {
 
-const win::FormDef<TForm1> kLayout = {
+const ui::FormDef<TForm1> kLayout = {
     .caption = L"トルヴェリン・アップデーター",
-    .border = win::Border::Sizeable,
-    .sizeOf = win::SizeOf::Outer,
+    .border = ui::Border::Sizeable,
+    .sizeOf = ui::SizeOf::Outer,
     .width = 538,
     .height = 291,
     .left = 0,
@@ -73,7 +73,7 @@ void TForm1::FormShow() {
 }
 
 void TForm1::DrawBanner() {
-    win::Canvas& canvas = Image1->GetCanvas();
+    ui::Canvas& canvas = Image1->GetCanvas();
     const int h = canvas.Height();
     const int w = canvas.Width();
     for (int i = 0; i < h; ++i) {
@@ -94,9 +94,9 @@ void TForm1::Button1Click() {
     Button1->SetEnabled(false);
     Button4->SetEnabled(false);
     Button3->SetEnabled(false);
-    win::App().ProcessMessages();
+    ui::App().ProcessMessages();
     ExtractResource(L"EXE", TargetDir + L"TORVELIN.EXE");
-    win::MessageDlg(L"アップデート完了しました", {win::DlgButton::Ok});
+    ui::MessageDlg(L"アップデート完了しました", {ui::DlgButton::Ok});
     Close();
 }
 

@@ -6,8 +6,8 @@
 #include "install/Unit3.h"
 #include "os/handle.h"
 #include "shell/Unit1.h"
-#include "win/app.h"
-#include "win/error_box.h"
+#include "ui/app.h"
+#include "ui/error_box.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Before anything can load a DLL by name: only from System32, never from
@@ -22,11 +22,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     // An error while a window is created is shown here, and the program
     // then ends normally; errors inside event handlers never get this far.
-    win::RunGuarded([] {
-        win::App().Initialize();
-        win::App().CreateForm(Form1);  // the first form: the main window
-        win::App().CreateForm(Form3);
-        win::App().Run();
+    ui::RunGuarded([] {
+        ui::App().Initialize();
+        ui::App().CreateForm(Form1);  // the first form: the main window
+        ui::App().CreateForm(Form3);
+        ui::App().Run();
     });
 
     ReleaseMutex(guard.get());

@@ -1,6 +1,6 @@
 // A small program for error_box_test: it raises an exception where the program
 // would (inside a window's event handler, or during start-up with no window)
-// and lets win::RunGuarded show it. The test reads the box from outside.
+// and lets ui::RunGuarded show it. The test reads the box from outside.
 //
 //   error_box_probe handler|startup corrupt|oom|message [TEXT]
 //
@@ -16,7 +16,7 @@
 #include "base/exception.h"
 #include "os/unicode.h"
 #include "payload/decoder.h"
-#include "win/error_box.h"
+#include "ui/error_box.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ HWND MakeWindow(const wchar_t* title, int x) {
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_APP) {  // the "event handler"
-        const bool ok = win::RunGuarded([] { Raise(); });
+        const bool ok = ui::RunGuarded([] { Raise(); });
         if (ok) g_exit = 11;
         PostQuitMessage(0);
         return 0;
@@ -55,7 +55,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (argc > 3) g_text = argv[3];
 
     if (where == L"startup") {  // no window exists yet
-        return win::RunGuarded([] { Raise(); }) ? 11 : 0;
+        return ui::RunGuarded([] { Raise(); }) ? 11 : 0;
     }
 
     WNDCLASSW wc{};

@@ -1,7 +1,7 @@
 // The error box: its text and caption rules in-process, and the box itself as
 // the user sees it, read from outside the program that shows it (the probe,
 // copied under the file names whose captions are checked).
-#include "win/error_box.h"
+#include "ui/error_box.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(ErrorBox, TitleIsTheFileNameUpToItsFirstDotLowerCasedAfterTheFirstCharacter
         {L"C:\\x\\.hidden", L""},
         {L"X", L"X"},
     };
-    for (const auto& c : cases) EXPECT_EQ(win::ApplicationTitleFromPath(c.path), c.title) << os::Narrow(c.path);
+    for (const auto& c : cases) EXPECT_EQ(ui::ApplicationTitleFromPath(c.path), c.title) << os::Narrow(c.path);
 }
 
 TEST(ErrorBox, TextGetsAFullStopWhenItsLastCharacterSortsAfterOne) {
@@ -55,7 +55,7 @@ TEST(ErrorBox, TextGetsAFullStopWhenItsLastCharacterSortsAfterOne) {
         {"a-", L"a-"},
         {"", L""},
     };
-    for (const auto& c : cases) EXPECT_EQ(win::ErrorBoxText(c.message), c.text) << c.message;
+    for (const auto& c : cases) EXPECT_EQ(ui::ErrorBoxText(c.message), c.text) << c.message;
 }
 
 TEST(ErrorBox, MessagesForEachKindOfException) {
@@ -63,7 +63,7 @@ TEST(ErrorBox, MessagesForEachKindOfException) {
         try {
             raise();
         } catch (...) {
-            return win::CurrentExceptionMessage();
+            return ui::CurrentExceptionMessage();
         }
         return std::string("(nothing thrown)");
     };

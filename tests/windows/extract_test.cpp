@@ -1,7 +1,7 @@
 // ExtractResource on real files under Wine: every case checks the exception's
 // type and exact message, the target's bytes afterwards, and that the folder
 // holds nothing else (no temporary file left behind).
-#include "payload/extract_win.h"
+#include "payload/update/extract.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 #include "os/unicode.h"
 #include "payload/decoder.h"
-#include "payload/extract.h"
 #include "payload/memory_stream.h"
-#include "payload/resource_stream_win.h"
+#include "payload/update/errors.h"
+#include "payload/update/resource_source.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
 

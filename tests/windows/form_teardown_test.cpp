@@ -14,22 +14,22 @@
 #include <string>
 #include <vector>
 
-#include "win/app.h"
-#include "win/form.h"
+#include "ui/app.h"
+#include "ui/form.h"
 
 namespace {
 
-class Probe final : public win::Form {
+class Probe final : public ui::Form {
 public:
     Probe() {
-        CreateFrame(L"teardown", win::Border::Dialog, win::SizeOf::Client, 240, 120, 10, 10);
+        CreateFrame(L"teardown", ui::Border::Dialog, ui::SizeOf::Client, 240, 120, 10, 10);
         edit = AddEdit(RECT{8, 8, 200, 30}, L"text", 0);
         AddButton(RECT{8, 40, 100, 66}, L"OK", 1, [] {});
         image = AddImage(RECT{120, 40, 152, 72});
         image->GetCanvas().FillRect(0, 0, 32, 32);
     }
-    win::Edit* edit = nullptr;
-    win::Image* image = nullptr;
+    ui::Edit* edit = nullptr;
+    ui::Image* image = nullptr;
 };
 
 struct Spy {
@@ -46,7 +46,7 @@ LRESULT CALLBACK SpyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     const WNDPROC next = g_spy.original[hwnd];
     if (g_spy.tearingDown) {
         g_spy.seen.insert({hwnd, msg});
-        if (win::Form::FromWindow(g_spy.form) != nullptr)
+        if (ui::Form::FromWindow(g_spy.form) != nullptr)
             g_spy.faults.push_back("message " + std::to_string(msg) + " reached a form being taken apart");
         LOGFONTW font;
         if (GetObjectW(g_spy.font, sizeof font, &font) == 0)
@@ -61,12 +61,12 @@ void Watch(HWND hwnd) {
 }
 
 TEST(FormTeardown, WindowGoesFirstAndNoLongerLeadsToTheForm) {
-    win::App().Initialize();
+    ui::App().Initialize();
     auto probe = std::make_unique<Probe>();
     probe->Show();
-    win::App().ProcessMessages();
+    ui::App().ProcessMessages();
     ASSERT_EQ(GetFocus(), probe->edit->Handle()) << "the edit box must have the focus";
-    ASSERT_EQ(win::Form::FromWindow(probe->Handle()), probe.get());
+    ASSERT_EQ(ui::Form::FromWindow(probe->Handle()), probe.get());
 
     g_spy.form = probe->Handle();
     g_spy.font = reinterpret_cast<HFONT>(SendMessageW(probe->edit->Handle(), WM_GETFONT, 0, 0));

@@ -1,6 +1,6 @@
 #include "tools/paypack/file_stream.h"
 
-#include "tools/paypack/os.h"
+#include "tools/paypack/platform.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,10 +10,10 @@ namespace paypack {
 void FileSource::ReadBuffer(void* buffer, std::size_t count) {
     auto* p = static_cast<std::uint8_t*>(buffer);
     while (count > 0) {
-        const long n = os::Read(fd_, p, count);
+        const long n = platform::Read(fd_, p, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            failure_ = n < 0 ? os::ErrorText(errno) : "";
+            failure_ = n < 0 ? platform::ErrorText(errno) : "";
             throw payload::EReadError();
         }
         p += n;
@@ -21,15 +21,15 @@ void FileSource::ReadBuffer(void* buffer, std::size_t count) {
     }
 }
 
-std::optional<std::uint64_t> FileSource::Remaining() const { return os::RemainingInFile(fd_); }
+std::optional<std::uint64_t> FileSource::Remaining() const { return platform::RemainingInFile(fd_); }
 
 void FileSink::WriteBuffer(const void* buffer, std::size_t count) {
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     while (count > 0) {
-        const long n = os::Write(fd_, p, count);
+        const long n = platform::Write(fd_, p, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            failure_ = os::ErrorText(n < 0 ? errno : ENOSPC);
+            failure_ = platform::ErrorText(n < 0 ? errno : ENOSPC);
             throw payload::EWriteError();
         }
         p += n;
@@ -50,9 +50,9 @@ std::vector<std::uint8_t> ReadAll(int fd, const std::string& name, std::uint64_t
     }
     std::uint8_t chunk[1 << 16];
     for (;;) {
-        const long n = os::Read(fd, chunk, sizeof chunk);
+        const long n = platform::Read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw base::Exception(name + ": " + os::ErrorText(errno));
+        if (n < 0) throw base::Exception(name + ": " + platform::ErrorText(errno));
         if (n == 0) return data;
         // A pipe gives no size up front: stop as soon as it passes the limit.
         if (data.size() + std::size_t(n) > limit) throw tooLarge("more than " + std::to_string(limit) + " bytes");

@@ -15,8 +15,8 @@
 #include "pe/image.h"
 #include "tools/paypack/file_stream.h"
 #include "tools/paypack/options.h"
-#include "tools/paypack/os.h"
 #include "tools/paypack/output_file.h"
+#include "tools/paypack/platform.h"
 #include "tools/paypack/setup_exe.h"
 #include "tools/paypack/stub.h"
 
@@ -31,14 +31,14 @@ public:
     explicit Input(const std::string& path) : name_(path == "-" ? "(stdin)" : path) {
         if (path == "-") {
             fd_ = 0;
-            os::SetBinary(0);
+            platform::SetBinary(0);
             return;
         }
-        fd_ = os::OpenRead(path);
+        fd_ = platform::OpenRead(path);
         owned_ = true;
     }
     ~Input() {
-        if (owned_) os::Close(fd_);
+        if (owned_) platform::Close(fd_);
     }
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
@@ -61,7 +61,7 @@ public:
             file_.emplace(path, force);
             name_ = path;
         }
-        if (!file_) os::SetBinary(1);
+        if (!file_) platform::SetBinary(1);
         sink_.emplace(file_ ? file_->fd() : 1);
     }
     FileSink& sink() { return *sink_; }
@@ -182,7 +182,7 @@ std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outN
 
 // Binary output goes to a terminal only when forced.
 void RefuseTerminal(const Options& o, const std::string& what) {
-    if (o.out == "-" && os::IsTerminal(1) && !o.force) {
+    if (o.out == "-" && platform::IsTerminal(1) && !o.force) {
         throw base::Exception("refusing to write " + what + " to a terminal (use -f to force)");
     }
 }

@@ -1,6 +1,6 @@
 #include "tests/windows/support/ui.h"
 
-#include "win/gdi.h"
+#include "ui/gdi.h"
 
 namespace testsupport {
 namespace {
@@ -161,11 +161,11 @@ Snapshot::Snapshot(HWND window) {
     height_ = client.bottom;
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    const win::WindowDc screen(nullptr);
-    win::UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
-    win::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), width_, height_));
+    const ui::WindowDc screen(nullptr);
+    ui::UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
+    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), width_, height_));
     {
-        const win::SelectObjectScope select(dc.get(), bitmap.get());
+        const ui::SelectObjectScope select(dc.get(), bitmap.get());
         BitBlt(dc.get(), 0, 0, width_, height_, screen.get(), origin.x, origin.y, SRCCOPY);
     }
     BITMAPINFO bi{};
@@ -223,7 +223,7 @@ IconHue WaitForIconHue(HWND box, Duration deadline) {
             for (HWND child : Children(box)) {
                 if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
                 const RECT r = WindowRectOf(child);
-                const win::WindowDc screen(nullptr);
+                const ui::WindowDc screen(nullptr);
                 int red = 0, blue = 0;
                 for (int y = r.top; y < r.bottom; ++y) {
                     for (int x = r.left; x < r.right; ++x) {

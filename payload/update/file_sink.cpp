@@ -1,4 +1,4 @@
-#include "payload/file_stream_win.h"
+#include "payload/update/file_sink.h"
 
 #include <algorithm>
 

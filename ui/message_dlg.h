@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace win {
+namespace ui {
 
 enum class DlgType { Information, Confirmation };
 enum class DlgButton { Ok, Abort, Yes, No };
@@ -22,4 +22,4 @@ void MessageDlg(const std::wstring& text, std::initializer_list<DlgButton> butto
 // close box, or Esc where there is no cancel button).
 std::optional<DlgButton> MessageDlg(const std::wstring& text, DlgType type, std::initializer_list<DlgButton> buttons);
 
-}  // namespace win
+}  // namespace ui

@@ -1,11 +1,11 @@
-#include "win/message_dlg.h"
+#include "ui/message_dlg.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "win/form.h"
+#include "ui/form.h"
 
-namespace win {
+namespace ui {
 namespace {
 
 const wchar_t* CaptionOf(DlgButton b) {
@@ -108,4 +108,4 @@ std::optional<DlgButton> MessageDlg(const std::wstring& text, DlgType type, std:
     return dialog.result_;
 }
 
-}  // namespace win
+}  // namespace ui

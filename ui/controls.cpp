@@ -1,6 +1,6 @@
-#include "win/controls.h"
+#include "ui/controls.h"
 
-namespace win {
+namespace ui {
 namespace {
 
 constexpr wchar_t kImageClass[] = L"TorvelinImage";
@@ -226,4 +226,4 @@ LRESULT CALLBACK Image::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-}  // namespace win
+}  // namespace ui

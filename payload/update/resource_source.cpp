@@ -1,9 +1,9 @@
-#include "payload/resource_stream_win.h"
+#include "payload/update/resource_source.h"
 
 #include <string>
 
 #include "os/unicode.h"
-#include "payload/extract.h"
+#include "payload/update/errors.h"
 
 namespace payload {
 namespace {

@@ -1,4 +1,4 @@
-// A top-level window built from its layout table (win/layout.h), with the
+// A top-level window built from its layout table (ui/layout.h), with the
 // showing, modal showing and closing that the program's windows rely on:
 // - Show runs the show handler first, before anything is on screen;
 // - ShowModal disables the program's other windows and runs a nested message
@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "base/callback.h"
-#include "win/app.h"
-#include "win/controls.h"
-#include "win/error_box.h"
-#include "win/gdi.h"
-#include "win/layout.h"
+#include "ui/app.h"
+#include "ui/controls.h"
+#include "ui/error_box.h"
+#include "ui/gdi.h"
+#include "ui/layout.h"
 
-namespace win {
+namespace ui {
 
 class Form {
 public:
@@ -138,4 +138,4 @@ void Form::Build(F& self, const FormDef<F>& def) {
 int ScreenWidth();
 int ScreenHeight();
 
-}  // namespace win
+}  // namespace ui

@@ -1,9 +1,9 @@
-#include "win/canvas.h"
+#include "ui/canvas.h"
 
 #include "base/exception.h"
-#include "win/font.h"
+#include "ui/font.h"
 
-namespace win {
+namespace ui {
 
 Canvas::Canvas(int width, int height) : width_(width), height_(height) {
     const WindowDc screen(nullptr);
@@ -34,4 +34,4 @@ void Canvas::TextAt(int x, int y, std::wstring_view text) {
     ExtTextOutW(dc_.get(), x, y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
 }
 
-}  // namespace win
+}  // namespace ui

@@ -1,8 +1,8 @@
-#include "win/font.h"
+#include "ui/font.h"
 
 #include <windows.h>
 
-namespace win {
+namespace ui {
 namespace {
 
 int CALLBACK FoundFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
@@ -56,4 +56,4 @@ const std::wstring& UiFaceName() {
 
 UniqueFont CreateUiFont(int height) { return MakeFont(UiFaceName().c_str(), height); }
 
-}  // namespace win
+}  // namespace ui

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "win/gdi.h"
+#include "ui/gdi.h"
 
-namespace win {
+namespace ui {
 
 // The face chosen once per run.
 const std::wstring& UiFaceName();
@@ -17,4 +17,4 @@ const std::wstring& UiFaceName();
 // height (the forms' -12), a positive one the cell height (the banner's 16).
 UniqueFont CreateUiFont(int height);
 
-}  // namespace win
+}  // namespace ui

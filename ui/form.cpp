@@ -1,11 +1,11 @@
-#include "win/form.h"
+#include "ui/form.h"
 
 #include <algorithm>
 
-#include "win/disabled_windows.h"
-#include "win/font.h"
+#include "ui/disabled_windows.h"
+#include "ui/font.h"
 
-namespace win {
+namespace ui {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"TorvelinForm";
@@ -367,4 +367,4 @@ LRESULT Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-}  // namespace win
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "win/error_box.h"
+#include "ui/error_box.h"
 
 #include <windows.h>
 
@@ -8,9 +8,9 @@
 #include "base/exception.h"
 #include "os/sized_string.h"
 #include "os/unicode.h"
-#include "win/disabled_windows.h"
+#include "ui/disabled_windows.h"
 
-namespace win {
+namespace ui {
 namespace {
 
 constexpr char kOutOfMemory[] = "メモリが不足しています";
@@ -68,4 +68,4 @@ void ShowCurrentException() noexcept {
     }
 }
 
-}  // namespace win
+}  // namespace ui

@@ -1,4 +1,4 @@
-#include "payload/extract_win.h"
+#include "payload/update/extract.h"
 
 #include <windows.h>
 
@@ -6,10 +6,10 @@
 #include "os/unicode.h"
 #include "payload/checksum.h"
 #include "payload/decoder.h"
-#include "payload/extract.h"
-#include "payload/file_stream_win.h"
 #include "payload/payload_info.h"
-#include "payload/resource_stream_win.h"
+#include "payload/update/errors.h"
+#include "payload/update/file_sink.h"
+#include "payload/update/resource_source.h"
 
 namespace payload {
 namespace {
@@ -107,8 +107,7 @@ private:
 
 class ObservedSink final : public ByteSink {
 public:
-    ObservedSink(ByteSink& inner, const base::Callback<std::uint64_t>& observer)
-        : inner_(inner), observer_(observer) {}
+    ObservedSink(ByteSink& inner, const base::Callback<std::uint64_t>& observer) : inner_(inner), observer_(observer) {}
     void WriteBuffer(const void* buffer, std::size_t count) override {
         inner_.WriteBuffer(buffer, count);
         written_ += count;

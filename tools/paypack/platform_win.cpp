@@ -12,9 +12,9 @@
 #include <cwchar>
 
 #include "base/exception.h"
-#include "tools/paypack/os.h"
+#include "tools/paypack/platform.h"
 
-namespace paypack::os {
+namespace paypack::platform {
 namespace {
 
 std::wstring Wide(const std::string& utf8) {
@@ -127,4 +127,4 @@ void InstallSignalHandlers() {
     for (int sig : {SIGINT, SIGTERM}) std::signal(sig, RemoveAndDie);
 }
 
-}  // namespace paypack::os
+}  // namespace paypack::platform

@@ -6,7 +6,7 @@
 
 #include "os/handle.h"
 
-namespace win {
+namespace ui {
 
 template <typename T>
 struct GdiObjectTraits : os::NullWhenInvalid<T> {  // fonts, bitmaps, brushes, pens
@@ -55,4 +55,4 @@ private:
     HGDIOBJ old_;
 };
 
-}  // namespace win
+}  // namespace ui

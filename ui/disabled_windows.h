@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace win {
+namespace ui {
 
 class OtherWindowsDisabled {
 public:
@@ -33,4 +33,4 @@ private:
     std::vector<HWND> disabled_;
 };
 
-}  // namespace win
+}  // namespace ui

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace paypack::os {
+namespace paypack::platform {
 
 // Opens a file for reading. Throws base::Exception "PATH: reason" (also for
 // a directory).
@@ -41,4 +41,4 @@ std::string ErrorText(int error);
 void RemoveOnSignal(const std::string& path);
 void InstallSignalHandlers();
 
-}  // namespace paypack::os
+}  // namespace paypack::platform

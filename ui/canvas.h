@@ -7,9 +7,9 @@
 
 #include <string_view>
 
-#include "win/gdi.h"
+#include "ui/gdi.h"
 
-namespace win {
+namespace ui {
 
 class Canvas {
 public:
@@ -44,4 +44,4 @@ private:
     COLORREF brushColor_ = RGB(255, 255, 255);
 };
 
-}  // namespace win
+}  // namespace ui

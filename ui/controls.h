@@ -10,9 +10,9 @@
 #include <string>
 
 #include "base/callback.h"
-#include "win/canvas.h"
+#include "ui/canvas.h"
 
-namespace win {
+namespace ui {
 
 // Registers a window class of the program's module (the forms', the image's)
 // with the arrow cursor.
@@ -166,4 +166,4 @@ private:
     std::unique_ptr<Canvas> canvas_;
 };
 
-}  // namespace win
+}  // namespace ui

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-namespace win {
+namespace ui {
 
 class Button;
 class Label;
@@ -44,4 +44,4 @@ struct FormDef {
     std::vector<ControlDef<F>> controls;
 };
 
-}  // namespace win
+}  // namespace ui

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-namespace win {
+namespace ui {
 
 class Form;
 
@@ -63,4 +63,4 @@ private:
 
 Application& App();
 
-}  // namespace win
+}  // namespace ui

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-namespace win {
+namespace ui {
 
 // The title taken from a program file's path: the file name without its folder
 // and without everything from its first "." on, lower-cased from the second
@@ -47,4 +47,4 @@ bool RunGuarded(Work&& work) noexcept {
     }
 }
 
-}  // namespace win
+}  // namespace ui

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "base/exception.h"
-#include "tools/paypack/os.h"
+#include "tools/paypack/platform.h"
 
-namespace paypack::os {
+namespace paypack::platform {
 namespace {
 
 // The live temporary file's name, for the signal handler: a fixed buffer,
@@ -96,4 +96,4 @@ void InstallSignalHandlers() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, RemoveAndDie);
 }
 
-}  // namespace paypack::os
+}  // namespace paypack::platform

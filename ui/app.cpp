@@ -1,8 +1,8 @@
-#include "win/app.h"
+#include "ui/app.h"
 
-#include "win/form.h"
+#include "ui/form.h"
 
-namespace win {
+namespace ui {
 
 Application& App() {
     static Application app;
@@ -58,4 +58,4 @@ void Application::ProcessMessages() {
     }
 }
 
-}  // namespace win
+}  // namespace ui
