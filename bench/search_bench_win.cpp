@@ -1,18 +1,26 @@
 // What the automatic search costs over a plain walk of the same tree, under
-// Wine: a generated tree of 22,620 folders on D: (the only fixed drive of the
-// layout the test script gives it), walked
+// Wine, in the drive layouts that BENCH=1 scripts/search-tests.sh gives it:
+//   search_bench tree      D: holds a generated tree of 22,620 folders
+//   search_bench system    D: is shaped like a system drive (about 200,000
+//                          folders; bench/system_drive_tree.sh)
+//   search_bench links N   C: is the prefix's own drive, whose profile
+//                          folders link N times to one home outside it
+// For the trees, each run walks the drive
 //   1. by a bare recursive FindFirstFileW walk (the reference),
 //   2. by the search's walk with nothing done on entering a folder,
-//   3. by the dialog's own search (Button1Click): status line, repaint and
-//      message pass on entering each folder, as the user runs it.
-// The marker lies in the folder the walk visits last, so every run walks the
-// whole tree and ends with a hit. Prints the figures side by side; asserts
-// nothing.
+//   3. by the dialog's own search (Button1Click), as the user runs it;
+// the marker lies in the folder the search visits last, so every run walks
+// the whole drive and ends with a hit. Then the dialog's search is cancelled
+// a few times, at different moments, by a click on "中止" from another
+// thread, which times how long the idle look takes to come back.
+// For the links, the dialog's search of all of C: (no marker: the not-found
+// message comes and is dismissed) and the number of folders it enters.
+// Prints the figures side by side; asserts nothing.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -24,9 +32,8 @@
 
 namespace {
 
-constexpr int kFanout = 12;
-constexpr int kDepth = 4;  // 12 + 144 + 1728 + 20736 folders
-const std::wstring kRoot = L"D:\\bench";
+const std::wstring kIdle = L"自動検索";
+const std::wstring kSearching = L"中止";
 
 double Now() {
     static const double frequency = [] {
@@ -39,99 +46,216 @@ double Now() {
     return static_cast<double>(t.QuadPart) / frequency;
 }
 
-void MakeTree(const std::wstring& folder, int depth) {
-    CreateDirectoryW(folder.c_str(), nullptr);
-    if (depth == 0) {
-        const os::UniqueFile file(
-            CreateFileW((folder + L"\\data.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        return;
-    }
-    for (int i = 0; i < kFanout; ++i) MakeTree(folder + L"\\f" + std::to_wstring(i), depth - 1);
-}
-
 // The reference: every folder below `path` listed once, nothing else.
-void BareWalk(const std::wstring& path, long& folders, std::wstring& last) {
+void BareWalk(const std::wstring& path, long& folders) {
     ++folders;
-    last = path;
     WIN32_FIND_DATAW entry;
     const os::UniqueFind listing(FindFirstFileW((path + L"\\*.*").c_str(), &entry));
     if (!listing) return;
     do {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         if (!lstrcmpW(entry.cFileName, L".") || !lstrcmpW(entry.cFileName, L"..")) continue;
-        BareWalk(path + L"\\" + entry.cFileName, folders, last);
+        BareWalk(path + L"\\" + entry.cFileName, folders);
     } while (FindNextFileW(listing.get(), &entry));
 }
 
 struct Figures {
-    double best = 1e30, total = 0;
-    int runs = 0;
-    void Add(double seconds) {
-        best = std::min(best, seconds);
-        total += seconds;
-        ++runs;
+    std::vector<double> values;
+    void Add(double v) { values.push_back(v); }
+    double Best() const { return *std::min_element(values.begin(), values.end()); }
+    double Worst() const { return *std::max_element(values.begin(), values.end()); }
+    double Mean() const {
+        double total = 0;
+        for (double v : values) total += v;
+        return total / static_cast<double>(values.size());
     }
-    double Mean() const { return total / runs; }
+    double Median() const {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
 };
 
-}  // namespace
+// A window's text read without a message: the dialog's thread is busy
+// searching and answers messages only between folders.
+std::wstring TextOf(HWND window) {
+    wchar_t text[256] = {};
+    InternalGetWindowText(window, text, 256);
+    return text;
+}
 
-int wmain() {
-    if (GetFileAttributesW((kRoot + L"\\complete").c_str()) == INVALID_FILE_ATTRIBUTES) {
-        std::printf("generating %d levels of %d folders under D:\\bench ...\n", kDepth, kFanout);
-        MakeTree(kRoot, kDepth);
-        const os::UniqueFile complete(
-            CreateFileW((kRoot + L"\\complete").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+// Plays the user beside a running search, from a thread of its own: waits for
+// the searching look, clicks "中止" after `cancelAfter` seconds (if not
+// negative) and times the idle look's return, and presses the only button of
+// the not-found message when it comes. Ends when the search has returned.
+struct User {
+    HWND button1 = nullptr;
+    DWORD dialogThread = 0;
+    double cancelAfter = -1;
+    HANDLE searchOver = nullptr;
+    double latency = -1;  // seconds; negative: the search ended before the click
+
+    bool Over(DWORD wait = 1) const { return WaitForSingleObject(searchOver, wait) == WAIT_OBJECT_0; }
+
+    static BOOL CALLBACK IsMessage(HWND window, LPARAM found) {
+        if (!IsWindowVisible(window) || TextOf(window) != L"情報") return TRUE;
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    HWND NotFoundMessage() const {
+        HWND found = nullptr;
+        EnumThreadWindows(dialogThread, IsMessage, reinterpret_cast<LPARAM>(&found));
+        return found;
     }
 
-    long folders = 0;
-    std::wstring last;
-    BareWalk(L"D:\\", folders, last);  // warms the caches and finds the last folder in walk order
-    const std::wstring marker = last + L"\\MG_DATA.MBL";
-    const os::UniqueFile created(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    void Run() {
+        while (TextOf(button1) != kSearching) {
+            if (Over()) return;
+        }
+        if (cancelAfter >= 0) {
+            if (Over(static_cast<DWORD>(cancelAfter * 1000))) return;
+            const double clicked = Now();
+            PostMessageW(button1, BM_CLICK, 0, 0);
+            while (TextOf(button1) != kIdle) {
+                if (Over()) return;
+            }
+            latency = Now() - clicked;
+        }
+        double pressed = 0;
+        while (!Over()) {
+            const HWND message = NotFoundMessage();
+            if (message && Now() - pressed > 1) {
+                PostMessageW(FindWindowExW(message, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);
+                pressed = Now();
+            }
+        }
+    }
+    static DWORD WINAPI Thread(void* user) {
+        static_cast<User*>(user)->Run();
+        return 0;
+    }
+};
 
+struct Search {
+    double seconds;
+    double cancelLatency;
+};
+
+// The dialog's search as a click on "自動検索" runs it, with a user beside
+// it who clicks "中止" after `cancelAfter` seconds unless that is negative.
+// Leaves the dialog shown and idle.
+Search DialogSearch(double cancelAfter = -1) {
+    User user;
+    user.cancelAfter = cancelAfter;
+    Form3->Show();
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KAVO");
+    const os::UniqueKernelHandle over(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    user.button1 = Form3->Button1->Handle();
+    user.dialogThread = GetCurrentThreadId();
+    user.searchOver = over.get();
+    const os::UniqueKernelHandle thread(CreateThread(nullptr, 0, User::Thread, &user, 0, nullptr));
+    const double start = Now();
+    Form3->Button1Click();
+    const double seconds = Now() - start;
+    SetEvent(over.get());
+    WaitForSingleObject(thread.get(), INFINITE);
+    // A hit leaves the searching look: one click restores idle.
+    if (Form3->Button1->Caption() != kIdle) Form3->Button1Click();
+    Form3->Show();
+    return {seconds, user.latency};
+}
+
+void StartDialog() {
     ui::App().Initialize();
     ui::App().CreateForm(Form1);
     ui::App().CreateForm(Form3);
     Form3->Show();
+}
 
-    constexpr int kRuns = 5;
+// A tree on `root`: its figures, then the cancel latency.
+int BenchTree(const wchar_t* name, const std::wstring& root, int runs, int cancels) {
+    long folders = 0;
+    BareWalk(root, folders);  // warms the caches
+    bool stop = false;
+    std::wstring found;
+    std::wstring last;
+    install::SearchFolder(root, stop, found, [&last](const std::wstring& folder) { last = folder; });
+    if (!found.empty()) {
+        std::printf("%ls already holds a marker in %ls\n", root.c_str(), found.c_str());
+        return 1;
+    }
+    const std::wstring marker = last + L"\\MG_DATA.MBL";
+    const os::UniqueFile created(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    StartDialog();
+
     Figures bare, walk, dialog;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         long counted = 0;
-        std::wstring ignored;
         double t = Now();
-        BareWalk(L"D:\\", counted, ignored);
+        BareWalk(root, counted);
         bare.Add(Now() - t);
 
-        bool stop = false;
-        std::wstring found;
+        stop = false;
+        found.clear();
         long entered = 0;
         t = Now();
-        install::SearchFolder(L"D:\\", stop, found, [&](const std::wstring&) { ++entered; });
+        install::SearchFolder(root, stop, found, [&entered](const std::wstring&) { ++entered; });
         walk.Add(Now() - t);
-        if (entered != counted || found.empty()) {
+        if (entered != counted || found != last) {
             std::printf("walk disagrees: %ld folders, found \"%ls\"\n", entered, found.c_str());
         }
 
-        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KAVO");
-        Form3->Show();
-        t = Now();
-        Form3->Button1Click();
-        dialog.Add(Now() - t);
-        if (FoundDir.empty()) std::printf("the dialog's search found nothing\n");
-        Form3->Button1Click();  // the hit left the searching look: one click restores idle
+        dialog.Add(DialogSearch().seconds);
+        if (FoundDir != last) std::printf("the dialog's search found \"%ls\"\n", FoundDir.c_str());
+    }
+    DeleteFileW(marker.c_str());
+
+    // Clicks on "中止" spread over the first half of a search.
+    Figures latency;
+    for (int i = 0; i < cancels; ++i) {
+        const Search s = DialogSearch((0.1 + 0.4 * i / cancels) * dialog.Best());
+        if (s.cancelLatency >= 0) latency.Add(s.cancelLatency);
     }
 
-    const double perFolderStatus = (dialog.best - walk.best) / static_cast<double>(folders);
-    std::printf("folders: %ld (tree under D:\\bench), runs: %d, figures: best / mean seconds\n", folders, kRuns);
-    std::printf("  bare FindFirstFileW walk      %8.3f / %8.3f   (reference)\n", bare.best, bare.Mean());
-    std::printf("  search walk, no status        %8.3f / %8.3f   ratio %.2f\n", walk.best, walk.Mean(),
-                walk.best / bare.best);
-    std::printf("  dialog search (Button1Click)  %8.3f / %8.3f   ratio %.2f\n", dialog.best, dialog.Mean(),
-                dialog.best / bare.best);
-    std::printf("  per folder: bare walk %.1f us, status line and message pass %.1f us\n",
-                bare.best / static_cast<double>(folders) * 1e6, perFolderStatus * 1e6);
-    DeleteFileW(marker.c_str());
+    std::printf("%ls: %ld folders, %d runs, figures: best / mean seconds\n", name, folders, runs);
+    std::printf("  bare FindFirstFileW walk      %8.3f / %8.3f   (reference)\n", bare.Best(), bare.Mean());
+    std::printf("  search walk, no status        %8.3f / %8.3f   ratio %.2f\n", walk.Best(), walk.Mean(),
+                walk.Best() / bare.Best());
+    std::printf("  dialog search (Button1Click)  %8.3f / %8.3f   ratio %.2f\n", dialog.Best(), dialog.Mean(),
+                dialog.Best() / bare.Best());
+    std::printf("  per folder: bare walk %.1f us, the dialog's search %.1f us more\n",
+                bare.Best() / static_cast<double>(folders) * 1e6,
+                (dialog.Best() - bare.Best()) / static_cast<double>(folders) * 1e6);
+    if (latency.values.empty()) {
+        std::printf("  a click on \"中止\": no search lasted long enough to cancel\n");
+    } else {
+        std::printf("  a click on \"中止\" until the idle look: median %.1f ms, at most %.1f ms (%zu clicks)\n",
+                    latency.Median() * 1e3, latency.Worst() * 1e3, latency.values.size());
+    }
     return 0;
+}
+
+// The search of all of C:, whose profile links `links` times to one home.
+int BenchLinks(int links, int runs) {
+    bool stop = false;
+    std::wstring found;
+    long entered = 0;
+    install::SearchFolder(L"C:\\", stop, found, [&entered](const std::wstring&) { ++entered; });
+    StartDialog();
+    Figures dialog;
+    for (int run = 0; run < runs; ++run) dialog.Add(DialogSearch().seconds);
+    std::printf("C: with %d links to the home: %ld folders entered, dialog search best %.3f s, mean %.3f s\n", links,
+                entered, dialog.Best(), dialog.Mean());
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring mode = argc > 1 ? argv[1] : L"tree";
+    if (mode == L"tree") return BenchTree(L"generated tree on D:\\bench", L"D:\\", 5, 10);
+    if (mode == L"system") return BenchTree(L"D: shaped like a system drive", L"D:\\", 2, 5);
+    if (mode == L"links" && argc > 2) return BenchLinks(_wtoi(argv[2]), 2);
+    std::printf("usage: search_bench tree | system | links N\n");
+    return 2;
 }

@@ -7,6 +7,7 @@
 #include "install/folders.h"
 #include "install/record.h"
 #include "install/search.h"
+#include "install/status_pacer.h"
 #include "ui/app.h"
 #include "ui/message_dlg.h"
 
@@ -89,12 +90,20 @@ void TForm3::Button1Click() {
     Button3->SetEnabled(true);
 }
 
+// The status line and the message pass follow the walk at the display's
+// pace (see install/status_pacer.h): on every folder they would cost more
+// than the listing itself.
 void TForm3::SearchFolder(std::wstring path) {
-    install::SearchFolder(path, SearchStop, FoundDir, [this](const std::wstring& folder) {
-        Label6->SetCaption(L"検索中 " + folder);
-        Label6->Update();
-        ui::App().ProcessMessages();
-    });
+    install::StatusPacer pacer(
+        [this](const std::wstring& folder) {
+            Label6->SetCaption(L"検索中 " + folder);
+            Label6->Update();
+        },
+        [] { ui::App().ProcessMessages(); });
+    install::SearchFolder(
+        path, SearchStop, FoundDir, [&pacer](const std::wstring& folder) { pacer.Enter(folder); },
+        [&pacer] { pacer.Entry(); });
+    pacer.Finish();
 }
 
 // A chosen folder counts only when it holds the marker file; anything else

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "base/ascii.h"
 #include "install/ansi_path.h"
@@ -52,12 +54,8 @@ struct Level {
     }
 };
 
-// A link (or junction) leads back onto the current path when its target is
-// one of the folders from `level` up to the root. A target that cannot be
-// identified is entered: if it cannot be listed either, the walk skips it.
-bool LeadsOntoPath(const std::wstring& link, const Level& level) {
-    const std::optional<FolderId> target = IdOf(link);
-    if (!target) return false;
+// Whether `target` is one of the folders from `level` up to the root.
+bool OnPath(const FolderId& target, const Level& level) {
     for (const Level* l = &level; l; l = l->parent) {
         if (l->Id() == target) return true;
     }
@@ -70,11 +68,12 @@ bool IsDotEntry(const wchar_t* name) {
 
 class Walk {
 public:
-    Walk(bool& stop, std::wstring& found, const EnterFolder& onEnter) : stop_(stop), found_(found), onEnter_(onEnter) {}
+    Walk(bool& stop, std::wstring& found, const EnterFolder& onEnter, const ListedEntry& onEntry)
+        : stop_(stop), found_(found), onEnter_(onEnter), onEntry_(onEntry) {}
 
     void Folder(const std::wstring& path, const Level* parent) {
         if (stop_ || path.empty()) return;
-        if (onEnter_) onEnter_(path);
+        onEnter_(path);
 
         const std::wstring pattern = path + L"\\*.*";
         if (pattern.size() > kMaxPattern) return;
@@ -85,6 +84,9 @@ public:
 
         const Level here{path, parent, false, std::nullopt};
         do {
+            // Once stopped, the walk only compares what is left: no one else
+            // gets to run until it returns.
+            if (!stop_) onEntry_();
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 if (IsDotEntry(entry.cFileName)) continue;
                 // Its path would reach the game misspelt (the rest of the
@@ -93,8 +95,11 @@ public:
                 std::wstring child = path;
                 child += L'\\';
                 child += entry.cFileName;
-                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && LeadsOntoPath(child, here)) continue;
-                Folder(child, &here);
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                    Link(child, here);
+                } else {
+                    Folder(child, &here);
+                }
             } else if (IsMarkerName(entry.cFileName)) {
                 stop_ = true;
                 found_ = path;
@@ -104,9 +109,26 @@ public:
     }
 
 private:
+    // A link (or junction) is entered unless it leads back onto the path or
+    // to a target this walk has searched to the end. A target that cannot be
+    // identified is entered: if it cannot be listed either, the walk skips it.
+    void Link(const std::wstring& link, const Level& from) {
+        const std::optional<FolderId> target = IdOf(link);
+        if (target && (Searched(*target) || OnPath(*target, from))) return;
+        Folder(link, &from);
+        // Not stopped: every entry below was compared, none was the marker.
+        if (target && !stop_) searched_.push_back(*target);
+    }
+
+    bool Searched(const FolderId& target) const {
+        return std::find(searched_.begin(), searched_.end(), target) != searched_.end();
+    }
+
     bool& stop_;
     std::wstring& found_;
     const EnterFolder& onEnter_;
+    const ListedEntry& onEntry_;
+    std::vector<FolderId> searched_;  // link targets searched to the end, few on any drive
 };
 
 }  // namespace
@@ -120,8 +142,9 @@ bool IsMarkerName(const wchar_t* name) {
     return i == kMarkerLength;
 }
 
-void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, const EnterFolder& onEnter) {
-    Walk(stop, found, onEnter).Folder(path, nullptr);
+void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, const EnterFolder& onEnter,
+                  const ListedEntry& onEntry) {
+    Walk(stop, found, onEnter, onEntry).Folder(path, nullptr);
 }
 
 }  // namespace install

@@ -7,9 +7,15 @@
 // The walk reports through two variables that the caller owns and that may
 // change under it: `stop` is read only on entering a folder, and `found` is
 // set to the folder holding the marker. `onEnter` runs on entering each
-// folder, before its listing is opened; the dialog repaints its status line
-// and pumps messages there, so a click may set `stop` or start another walk
-// while this one is under way.
+// folder, before its listing is opened, and `onEntry` for each entry that a
+// listing gives; the dialog may repaint its status line and pump messages
+// there, so a click may set `stop` or start another walk while this one is
+// under way.
+//
+// Links and junctions: a folder listed as one is entered unless its target
+// is a folder already on the current path (a cycle), or the target of a link
+// that this walk has already searched to the end without being stopped: all
+// below it has been compared, and a hit would have ended the walk.
 #pragma once
 
 #include <string>
@@ -19,11 +25,13 @@
 namespace install {
 
 using EnterFolder = base::Callback<const std::wstring& /*path*/>;
+using ListedEntry = base::Callback<>;
 
 // Searches `path` (a drive root with its separator, or any folder path) and
 // everything below it. Child paths are `path` + "\" + name, so a root "C:\"
 // gives "C:\\Games". On a hit: `stop` set, `found` = the folder's path.
-void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, const EnterFolder& onEnter);
+void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, const EnterFolder& onEnter,
+                  const ListedEntry& onEntry = {});
 
 // The marker file, which only the game folder holds.
 inline constexpr wchar_t kMarkerFile[] = L"MG_DATA.MBL";

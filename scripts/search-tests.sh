@@ -117,6 +117,15 @@ fixture_walk() {
   touch "$d/elsewhere/Game/MG_DATA.MBL" "$e/MG_DATA.MBL"
   mkdir -p "$f/Games/Foo"
   touch "$f/Games/Foo/MG_DATA.MBL"
+  # One tree behind six links, the marker made before them or after them.
+  mkdir -p "$d/home/a/b" "$d/home/c" "$d/home/d/e/f"
+  local i n
+  for i in 0 1 2 3 4 5 6 7; do
+    mkdir -p "$d/many$i"
+    if [ $((i % 2)) = 0 ]; then touch "$d/many$i/MG_DATA.MBL"; fi
+    for n in Desktop Documents Downloads Music Pictures Videos; do ln -s "$d/home" "$d/many$i/$n$i"; done
+    if [ $((i % 2)) = 1 ]; then touch "$d/many$i/MG_DATA.MBL"; fi
+  done
 }
 
 failed=0
@@ -128,8 +137,70 @@ run() {  # a test program of C:\bin with its arguments
   fi
 }
 
+# --- the benchmark's trees (BENCH=1) -----------------------------------------
+# 12 folders on each of 4 levels under D:\bench, a file in each of the last.
+fixture_bench() {
+  local t=$1/d/bench
+  mkdir -p "$t"
+  (cd "$t" && mkdir -p f{0..11}/f{0..11}/f{0..11}/f{0..11} && touch f{0..11}/f{0..11}/f{0..11}/f{0..11}/data.bin)
+}
+fixture_system() {
+  rmdir "$1/d"
+  bash bench/system_drive_tree.sh "$1/d"
+}
+# A home outside every drive, as Wine links the profile's folders to the Linux
+# home: tool caches, a few thousand folders each.
+fixture_links() {
+  local h=$1/home
+  mkdir -p "$h"
+  (cd "$h" &&
+    mkdir -p .cache/pip/http/{0..9,a..f}/{0..9,a..f}/{0..9,a..f} \
+      .npm/_cacache/index-v5/{0..9,a..f}{0..9,a..f}/{0..9,a..f} \
+      .cargo/registry/src/index/crate-{1..300}/{src,benches,tests,examples}/{a,b,c} &&
+    touch .cache/pip/http/{0..9,a..f}/{0..9,a..f}/{0..9,a..f}/entry \
+      .npm/_cacache/index-v5/{0..9,a..f}{0..9,a..f}/{0..9,a..f}/index)
+}
+# The first N of the profile's six folders on C: link to that home, the others
+# are empty folders; then the search of C:. Wine's own links come back after.
+profile_folders=(Desktop Documents Downloads Music Pictures Videos)
+profile_links() {
+  local n=$1 home=$2 profile=$3 i
+  for i in "${!profile_folders[@]}"; do
+    local f=$profile/${profile_folders[$i]}
+    if [ -L "$f" ]; then rm -f "$f"; else rm -rf "$f"; fi
+    if [ "$i" -lt "$n" ]; then ln -s "$home" "$f"; else mkdir "$f"; fi
+  done
+}
+bench_links() {
+  local home=$drives/links/home profile f i
+  profile=$WINEPREFIX/drive_c/users/$(id -un)
+  local saved=()
+  for f in "${profile_folders[@]}"; do saved+=("$(readlink "$profile/$f" || true)"); done
+  local n lines=""
+  for n in 0 1 6; do
+    profile_links "$n" "$home" "$profile"
+    local line
+    line=$(cd "$WINEPREFIX/drive_c" && "$loader" "C:\\bin\\search_bench.exe" links "$n") || failed=$((failed + 1))
+    echo "$line"
+    lines+="$line"$'\n'
+  done
+  for i in "${!profile_folders[@]}"; do
+    local f=$profile/${profile_folders[$i]}
+    if [ -L "$f" ]; then rm -f "$f"; else rm -rf "$f"; fi
+    if [ -n "${saved[$i]}" ]; then ln -s "${saved[$i]}" "$f"; else mkdir "$f"; fi
+  done
+  # What the links add to the search of C:, six against one.
+  awk '/links to the home/ { t[$3] = $(NF - 4) }
+    END { one = t[1] - t[0]; six = t[6] - t[0]
+          printf "  one link adds %.3f s, six links add %.3f s: %.2fx\n", one, six, one > 0 ? six / one : 0 }' <<<"$lines"
+}
+
 if [ "${BENCH:-}" = 1 ]; then
-  layout bench "c:cdrom d:hd" -- run search_bench.exe
+  echo "load before the benchmark: $(cut -d' ' -f1-3 /proc/loadavg)"
+  layout bench "c:cdrom d:hd" -- run search_bench.exe tree
+  layout system "c:cdrom d:hd" -- run search_bench.exe system
+  layout links "c:hd" -- bench_links
+  echo "load after the benchmark: $(cut -d' ' -f1-3 /proc/loadavg)"
   exit $((failed != 0))
 fi
 

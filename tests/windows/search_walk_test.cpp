@@ -13,6 +13,7 @@
 
 #include "install/ansi_path.h"
 #include "install/search.h"
+#include "os/handle.h"
 #include "tests/windows/support/files.h"
 
 namespace {
@@ -298,6 +299,78 @@ TEST(WalkLinks, ACycleOfTwoLinksEndsAfterOneTurn) {
 TEST(WalkLinks, AGameBehindALinkIsFound) {
     const Result r = Walk(L"D:\\linked");
     EXPECT_EQ(r.found, L"D:\\linked\\entry\\game");
+}
+
+// D:\manyN (N = 0 to 7): links DesktopN, DocumentsN, DownloadsN, MusicN,
+// PicturesN and VideosN, all to D:\home (below it a\b, c and d\e\f), and the
+// marker; made before the links in half of them and after in the other half,
+// so that some folder lists links before the marker whatever order the disk
+// lists entries in. The first link listed is searched; the others before the
+// marker lead to a tree already searched to the end, and are passed over.
+TEST(WalkLinks, ATreeBehindSeveralLinksIsSearchedOnce) {
+    const wchar_t* const links[] = {L"Desktop", L"Documents", L"Downloads", L"Music", L"Pictures", L"Videos"};
+    const std::vector<std::wstring> belowHome = {L"a", L"a\\b", L"c", L"d", L"d\\e", L"d\\e\\f"};
+    int mostLinksFirst = 0;
+    for (int i = 0; i < 8; ++i) {
+        const std::wstring root = L"D:\\many" + std::to_wstring(i);
+        SCOPED_TRACE(testing::PrintToString(root));
+        const int markerAt = ListedAt(root, kMarker);
+        ASSERT_GE(markerAt, 0);
+        int linksFirst = 0;
+        std::wstring firstLink;
+        int firstAt = markerAt;
+        for (const wchar_t* link : links) {
+            const std::wstring name = link + std::to_wstring(i);
+            const int at = ListedAt(root, name);
+            ASSERT_GE(at, 0) << testing::PrintToString(name);
+            if (at < markerAt) ++linksFirst;
+            if (at < firstAt) {
+                firstAt = at;
+                firstLink = root + L"\\" + name;
+            }
+        }
+        mostLinksFirst = std::max(mostLinksFirst, linksFirst);
+
+        const Result r = Walk(root);
+        EXPECT_EQ(r.found, root);
+        std::vector<std::wstring> expected = {root};
+        if (linksFirst > 0) {
+            expected.push_back(firstLink);
+            for (const std::wstring& below : belowHome) expected.push_back(firstLink + L"\\" + below);
+        }
+        EXPECT_EQ(Sorted(r.entered), Sorted(expected)) << linksFirst << " links listed before the marker";
+    }
+    EXPECT_GE(mostLinksFirst, 2) << "no folder listed two links before the marker: nothing was passed over";
+}
+
+// The walk reports every entry that a listing gives ("." and ".." too),
+// until it is stopped: from then on it only compares what is left.
+TEST(WalkEntries, EveryListedEntryIsReportedUntilTheWalkStops) {
+    MakeTree(L"D:\\entries", {L"f1", L"f2", L"f3", L"sub\\g1", L"sub\\g2"});
+    const auto listed = [](const std::wstring& folder) {
+        WIN32_FIND_DATAW entry;
+        const os::UniqueFind listing(FindFirstFileW((folder + L"\\*.*").c_str(), &entry));
+        int n = 0;
+        if (listing) {
+            do ++n;
+            while (FindNextFileW(listing.get(), &entry));
+        }
+        return n;
+    };
+    const int all = listed(L"D:\\entries") + listed(L"D:\\entries\\sub");
+    EXPECT_GE(all, 7);  // at least f1, f2, f3, sub, g1, g2 and the root's "."
+
+    bool stop = false;
+    std::wstring found;
+    int entries = 0;
+    install::SearchFolder(L"D:\\entries", stop, found, {}, [&] { ++entries; });
+    EXPECT_EQ(entries, all);
+
+    entries = 0;
+    install::SearchFolder(L"D:\\entries", stop, found, {}, [&] {
+        if (++entries == 3) stop = true;
+    });
+    EXPECT_EQ(entries, 3);
 }
 
 }  // namespace
