@@ -128,6 +128,17 @@ fixture_walk() {
   done
 }
 
+# What keeps a search busy for a while, 20,100 folders in C:\busy (never
+# searched: C: is a CD-ROM in these layouts), which the tests move onto D:.
+fixture_busy() {
+  local t=$WINEPREFIX/drive_c/busy
+  rm -rf "$t"
+  mkdir -p "$t"
+  (cd "$t" && mkdir -p t{0..99}/{0..199})
+}
+fixture_fixed() { fixture_busy; }
+fixture_two-fixed() { fixture_busy; }
+
 failed=0
 run() {  # a test program of C:\bin with its arguments
   local exe=$1

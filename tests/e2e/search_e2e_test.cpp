@@ -111,16 +111,26 @@ protected:
     std::unique_ptr<Dialog> dialog_;
 };
 
-// A tree on D: big enough (2,550 folders) to keep a search busy for a while,
-// and whether the walk is in it.
-void MakeBusyTree() {
-    for (int i = 0; i < 50; ++i) {
-        for (int j = 0; j < 50; ++j) MakePath(L"D:\\t" + std::to_wstring(i) + L"\\" + std::to_wstring(j) + L"\\");
+// A tree big enough (20,100 folders) to keep a search busy for a few seconds
+// even at its pace here, and whether the walk is in it. The test script makes
+// it in C:\busy (C: is a CD-ROM in every layout: never searched), faster than
+// a test could; a test moves it onto D: and back.
+class BusyTree {
+public:
+    BusyTree() : moved_(MoveFileExW(L"C:\\busy", L"D:\\busy", 0) != FALSE) {}
+    ~BusyTree() {
+        if (moved_) MoveFileExW(L"D:\\busy", L"C:\\busy", 0);
     }
-}
-bool WalkingTheBusyTree(const Dialog& d) { return d.Status().rfind(L"検索中 D:\\\\t", 0) == 0; }
-// How long a whole walk of that tree may take: a few seconds here, minutes in
-// an emulated machine, where every folder's repaint is slow.
+    BusyTree(const BusyTree&) = delete;
+    BusyTree& operator=(const BusyTree&) = delete;
+    bool OnD() const { return moved_; }
+
+private:
+    bool moved_;
+};
+bool WalkingTheBusyTree(const Dialog& d) { return d.Status().rfind(L"検索中 D:\\\\busy\\", 0) == 0; }
+// How long a whole walk of that tree may take: seconds here, minutes in an
+// emulated machine.
 constexpr Duration kWholeWalk = 10 * kDeadline;
 
 // ---- searches that find the folder -------------------------------------------
@@ -248,7 +258,8 @@ TEST_F(OneFixedDrive, CancelTurnsIdleAtOnceAndReportsNothingFound) {
 // While a search runs (a tree big enough to keep it busy for a while), the
 // dialog alone keeps the program's taskbar button.
 TEST_F(OneFixedDrive, TheDialogKeepsTheTaskbarButtonWhileSearching) {
-    MakeBusyTree();
+    const BusyTree busy;
+    ASSERT_TRUE(busy.OnD());
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
     Click(dialog().button1);
@@ -317,7 +328,8 @@ TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
 using TwoFixedDrives = SearchTest;
 
 TEST_F(TwoFixedDrives, CloseDuringASearchThatFindsTheFolder) {
-    MakeBusyTree();
+    const BusyTree busy;
+    ASSERT_TRUE(busy.OnD());
     ASSERT_NO_FATAL_FAILURE(Start({L"E:\\Game\\MG_DATA.MBL"}));
     Click(dialog().button1);
     ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
@@ -333,7 +345,8 @@ TEST_F(TwoFixedDrives, CloseDuringASearchThatFindsTheFolder) {
 // message); the outer walk then resumes and finds a game folder made
 // meanwhile, with no second message.
 TEST_F(TwoFixedDrives, NestedSearchWithoutAHitHandsBackToTheOuterWalk) {
-    MakeBusyTree();
+    const BusyTree busy;
+    ASSERT_TRUE(busy.OnD());
     ASSERT_NO_FATAL_FAILURE(Start());
     Click(dialog().button1);
     ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
