@@ -109,10 +109,10 @@ struct User {
     }
 
     void Run() {
-        while (TextOf(button1) != kSearching) {
-            if (Over()) return;
-        }
         if (cancelAfter >= 0) {
+            while (TextOf(button1) != kSearching) {
+                if (Over()) return;
+            }
             if (Over(static_cast<DWORD>(cancelAfter * 1000))) return;
             const double clicked = Now();
             PostMessageW(button1, BM_CLICK, 0, 0);
@@ -121,8 +121,9 @@ struct User {
             }
             latency = Now() - clicked;
         }
+        // Looked for ten times a second, so as to take little from the search.
         double pressed = 0;
-        while (!Over()) {
+        while (!Over(100)) {
             const HWND message = NotFoundMessage();
             if (message && Now() - pressed > 1) {
                 PostMessageW(FindWindowExW(message, nullptr, L"Button", nullptr), BM_CLICK, 0, 0);

@@ -207,6 +207,10 @@ bench_links() {
 }
 
 if [ "${BENCH:-}" = 1 ]; then
+  # Xvfb has no window manager, and Wine waits two seconds for one whenever
+  # it hides a window that it lets one manage: not for the benchmark's.
+  "$loader" reg add 'HKCU\Software\Wine\AppDefaults\search_bench.exe\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  "$wineserver" -w
   echo "load before the benchmark: $(cut -d' ' -f1-3 /proc/loadavg)"
   layout bench "c:cdrom d:hd" -- run search_bench.exe tree
   layout system "c:cdrom d:hd" -- run search_bench.exe system
