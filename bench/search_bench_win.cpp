@@ -245,8 +245,10 @@ int BenchLinks(int links, int runs) {
     StartDialog();
     Figures dialog;
     for (int run = 0; run < runs; ++run) dialog.Add(DialogSearch().seconds);
-    std::printf("C: with %d links to the home: %ld folders entered, dialog search best %.3f s, mean %.3f s\n", links,
-                entered, dialog.Best(), dialog.Mean());
+    std::printf(
+        "C: with %d of the profile's folders linked to the home: %ld folders entered, dialog search best %.3f s, mean "
+        "%.3f s\n",
+        links, entered, dialog.Best(), dialog.Mean());
     return 0;
 }
 
@@ -256,7 +258,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc > 1 ? argv[1] : L"tree";
     if (mode == L"tree") return BenchTree(L"generated tree on D:\\bench", L"D:\\", 5, 10);
     if (mode == L"system") return BenchTree(L"D: shaped like a system drive", L"D:\\", 2, 5);
-    if (mode == L"links" && argc > 2) return BenchLinks(_wtoi(argv[2]), 2);
+    if (mode == L"links" && argc > 2) return BenchLinks(_wtoi(argv[2]), 3);
     std::printf("usage: search_bench tree | system | links N\n");
     return 2;
 }

@@ -160,20 +160,23 @@ fixture_system() {
   bash bench/system_drive_tree.sh "$1/d"
 }
 # A home outside every drive, as Wine links the profile's folders to the Linux
-# home: tool caches, a few thousand folders each.
+# home: tool caches, 19,000 folders. C: is the prefix's own, as wineboot made
+# it (the busy tree of the search's tests goes).
 fixture_links() {
   local h=$1/home
+  rm -rf "$WINEPREFIX/drive_c/busy"
   mkdir -p "$h"
   (cd "$h" &&
-    mkdir -p .cache/pip/http/{0..9,a..f}/{0..9,a..f}/{0..9,a..f} \
-      .npm/_cacache/index-v5/{0..9,a..f}{0..9,a..f}/{0..9,a..f} \
-      .cargo/registry/src/index/crate-{1..300}/{src,benches,tests,examples}/{a,b,c} &&
-    touch .cache/pip/http/{0..9,a..f}/{0..9,a..f}/{0..9,a..f}/entry \
-      .npm/_cacache/index-v5/{0..9,a..f}{0..9,a..f}/{0..9,a..f}/index)
+    mkdir -p .cache/pip/http/{{0..9},{a..f}}/{{0..9},{a..f}}/{{0..9},{a..f}} \
+      .npm/_cacache/index-v5/{{0..9},{a..f}}{{0..9},{a..f}}/{{0..9},{a..f}} \
+      .cargo/registry/src/index/crate-{1..600}/{src,benches,tests,examples}/{a,b,c} &&
+    touch .cache/pip/http/{{0..9},{a..f}}/{{0..9},{a..f}}/{{0..9},{a..f}}/entry \
+      .npm/_cacache/index-v5/{{0..9},{a..f}}{{0..9},{a..f}}/{{0..9},{a..f}}/index)
 }
 # The first N of the profile's six folders on C: link to that home, the others
-# are empty folders; then the search of C:. Wine's own links come back after.
-profile_folders=(Desktop Documents Downloads Music Pictures Videos)
+# are empty folders, and so is Templates (a seventh link to the home from
+# wineboot); then the search of C:. Wine's own links come back after.
+profile_folders=(Desktop Documents Downloads Music Pictures Videos AppData/Roaming/Microsoft/Windows/Templates)
 profile_links() {
   local n=$1 home=$2 profile=$3 i
   for i in "${!profile_folders[@]}"; do
@@ -201,9 +204,9 @@ bench_links() {
     if [ -n "${saved[$i]}" ]; then ln -s "${saved[$i]}" "$f"; else mkdir "$f"; fi
   done
   # What the links add to the search of C:, six against one.
-  awk '/links to the home/ { t[$3] = $(NF - 4) }
+  awk '/linked to the home/ { t[$3] = $(NF - 4) }
     END { one = t[1] - t[0]; six = t[6] - t[0]
-          printf "  one link adds %.3f s, six links add %.3f s: %.2fx\n", one, six, one > 0 ? six / one : 0 }' <<<"$lines"
+          printf "  one link adds %.3f s, six links add %.3f s: %.2fx\n", one, six, (one > 0 ? six / one : 0) }' <<<"$lines"
 }
 
 if [ "${BENCH:-}" = 1 ]; then
