@@ -258,7 +258,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring mode = argc > 1 ? argv[1] : L"tree";
     if (mode == L"tree") return BenchTree(L"generated tree on D:\\bench", L"D:\\", 5, 10);
     if (mode == L"system") return BenchTree(L"D: shaped like a system drive", L"D:\\", 2, 5);
-    if (mode == L"links" && argc > 2) return BenchLinks(_wtoi(argv[2]), 3);
+    if (mode == L"links" && argc > 2) return BenchLinks(_wtoi(argv[2]), 5);
     std::printf("usage: search_bench tree | system | links N\n");
     return 2;
 }

@@ -7,8 +7,8 @@
 //     every kEntriesPerLook entries;
 //   - when the walk ends or pauses (Finish), the line names the last folder
 //     entered if it does not yet, without a message pass.
-// A click on the dialog is thus handled at most kInterval (plus the listing
-// of kEntriesPerLook entries) after it came.
+// A click on the dialog is thus handled about kInterval at most (plus the
+// listing of kEntriesPerLook entries) after it came, not at the next folder.
 #pragma once
 
 #include <cstdint>
