@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "base/utf.h"
 #include "payload/checksum.h"
 #include "payload/decoder.h"
 #include "payload/format.h"
@@ -19,7 +20,6 @@
 #include "payload/payload_info.h"
 #include "pe/image.h"
 #include "pe/resources.h"
-#include "pe/utf.h"
 #include "pe/version_info.h"
 #include "tests/support/process.h"
 #include "tests/support/sample_data.h"
@@ -518,7 +518,7 @@ TEST_F(PaypackCli, SetupCarriesTheGameAndThePublishersTexts) {
         for (const auto& [key, text] : c.strings) {
             EXPECT_EQ(pe::VersionString(contents.version, key),
                       text.empty() ? pe::VersionString(stubVersion, key) : text)
-                << pe::Utf16ToUtf8(key);
+                << base::Utf16ToUtf8(key);
         }
         // The same command gives the same bytes.
         std::vector<std::string> again = c.args;

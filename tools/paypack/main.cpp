@@ -399,14 +399,11 @@ int Main(const std::vector<std::string>& args) {
 // messages to a console go out as UTF-8 too.
 #include <windows.h>
 
+#include "os/unicode.h"
+
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        const int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string a(std::size_t(n > 0 ? n - 1 : 0), '\0');
-        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, a.data(), n, nullptr, nullptr);
-        args.push_back(a);
-    }
+    for (int i = 1; i < argc; ++i) args.push_back(os::Narrow(argv[i]));
     const UINT before = GetConsoleOutputCP();
     if (before) SetConsoleOutputCP(CP_UTF8);
     const int status = Main(args);
