@@ -68,7 +68,6 @@ template <class Char16, bool kRefuse>
 std::basic_string<Char16> ToUtf16(std::string_view utf8, [[maybe_unused]] std::string_view what) {
     static_assert(sizeof(Char16) == 2, "UTF-16 code units are 16 bits wide");
     std::basic_string<Char16> out;
-    out.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
         Decoded d = DecodeOne(utf8, at);
         if (d.codePoint == kIllFormed) {
@@ -104,7 +103,6 @@ template <class Char16>
 std::string Utf16ToUtf8(std::basic_string_view<Char16> utf16) {
     static_assert(sizeof(Char16) == 2, "UTF-16 code units are 16 bits wide");
     std::string out;
-    out.reserve(utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char32_t cp = char16_t(utf16[i]);
         const bool high = cp >= 0xD800 && cp <= 0xDBFF;
