@@ -158,6 +158,11 @@ std::string FromContainer(std::int64_t container, std::uint64_t output) {
     return ", from " + std::to_string(container) + " bytes (" + Percent(double(container), double(output)) + ")";
 }
 
+// Why reading a container failed: the system's error, or an early end.
+std::string ReadFailure(const FileSource& source) {
+    return source.failure().empty() ? "the container is shorter than its header says" : source.failure();
+}
+
 // Runs the decoder and turns stream errors into lines that say where and why;
 // the bytes decoded.
 std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outName, const FileSink* file,
@@ -168,9 +173,7 @@ std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outN
     try {
         payload::DecodePayload(tap, counted);
     } catch (const payload::EReadError& e) {
-        const std::string why =
-            source.failure().empty() ? "the container is shorter than its header says" : source.failure();
-        throw base::Exception(in.name() + ": " + e.message() + " (" + why + ")");
+        throw base::Exception(in.name() + ": " + e.message() + " (" + ReadFailure(source) + ")");
     } catch (const payload::EWriteError& e) {
         const std::string why = file && !file->failure().empty() ? " (" + file->failure() + ")" : "";
         throw base::Exception(outName + ": " + e.message() + why);
@@ -304,9 +307,7 @@ void List(const Options& o) {
     try {
         payload::DecodePayload(whole, sink);
     } catch (const payload::EReadError& e) {
-        const std::string why =
-            source.failure().empty() ? "the container is shorter than its header says" : source.failure();
-        std::cout << "fails: " << e.message() << " (" << why << ")\n";
+        std::cout << "fails: " << e.message() << " (" << ReadFailure(source) << ")\n";
         return;
     } catch (const payload::ECorruptData& e) {
         std::cout << "fails: " << e.message() << "\n";
