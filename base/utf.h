@@ -3,12 +3,12 @@
 // and in paypack, on Linux and on Windows alike. Portable code, no Windows API.
 //
 // Two policies. Texts that the program only passes on (messages, paths from
-// the system) convert whatever they hold: each ill-formed piece becomes
-// U+FFFD, an ill-formed UTF-8 sequence as its longest start of a well-formed
-// one (the Unicode Standard's "maximal subpart"; a byte that starts nothing,
-// alone), and an unpaired surrogate alone. A text that the user gives for a
-// file to carry must be valid UTF-8, or Utf8ToUtf16OrThrow refuses it.
-// Both keep embedded NULs: lengths come from the views, not from terminators.
+// the system) convert whatever they hold, each ill-formed piece becoming one
+// U+FFFD: in UTF-8, a sequence that breaks off, up to where it breaks (the
+// Unicode Standard's "maximal subpart"), or a byte that starts none; in
+// UTF-16, an unpaired surrogate. A text that the user gives for a file to
+// carry must be valid UTF-8, or Utf8ToUtf16OrThrow refuses it. Both keep
+// embedded NULs: lengths come from the views, not from terminators.
 //
 // Char16 is the 16-bit code unit of the strings: char16_t, or wchar_t where
 // that is 16 bits wide (Windows).
