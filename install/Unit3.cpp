@@ -4,6 +4,7 @@
 
 #include "install/ansi_path.h"
 #include "install/chooser.h"
+#include "install/drives.h"
 #include "install/folders.h"
 #include "install/record.h"
 #include "install/search.h"
@@ -25,8 +26,6 @@ const ui::FormDef<TForm3> kLayout = {
     .sizeOf = ui::SizeOf::Client,
     .width = 418,
     .height = 175,
-    .left = 1074,
-    .top = 381,
     .onShow = &TForm3::FormShow,
     .controls =
         {
@@ -72,16 +71,15 @@ void TForm3::Button1Click() {
     SearchStop = false;
     FoundDir.clear();
 
-    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
-        const wchar_t drive[] = {letter, L':', L'\0'};
-        if (GetDriveTypeW(drive) != DRIVE_FIXED) continue;
-        SearchFolder(std::wstring(drive) + L"\\");
-        if (!FoundDir.empty()) {
-            // A failing write leaves the dialog open in the searching look.
-            install::WriteGameDir(FoundDir + L"\\");
-            Close();
-            return;
-        }
+    const bool found = install::ForEachDrive(install::Drives::Fixed, [this](wchar_t letter) {
+        SearchFolder(install::DriveRoot(letter));
+        return !FoundDir.empty();
+    });
+    if (found) {
+        // A failing write leaves the dialog open in the searching look.
+        install::WriteGameDir(FoundDir + L"\\");
+        Close();
+        return;
     }
     ui::MessageDlg(L"ＨＤＤ上にアップデート対象を発見できませんでした。", {ui::DlgButton::Abort});
     Button1->SetCaption(kIdleCaption);

@@ -117,7 +117,6 @@ public:
 
     void Clear();
     int Add(const std::wstring& text, LPARAM data = 0);
-    int Count() const;
     int Selected() const;  // -1 for none
     void SetSelected(int index);
     std::wstring ItemText(int index) const;

@@ -51,7 +51,7 @@ void Form::RegisterWindowClass(HINSTANCE instance) {
                         reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
-void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height, int left, int top) {
+void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height) {
     const FrameStyle fs = StyleOf(border);
     if (sizeOf == SizeOf::Client) {
         RECT r{0, 0, width, height};
@@ -70,7 +70,7 @@ void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int
             owner = App().MainForm()->Handle();
         }
     }
-    HWND hwnd = CreateWindowExW(fs.exStyle, kFormClass, caption, fs.style, left, top, width, height, owner, nullptr,
+    HWND hwnd = CreateWindowExW(fs.exStyle, kFormClass, caption, fs.style, 0, 0, width, height, owner, nullptr,
                                 GetModuleHandleW(nullptr), this);
     if (!hwnd) throw std::bad_alloc();
     hwnd_.reset(hwnd);
@@ -145,14 +145,6 @@ int Form::Width() const {
 int Form::Height() const {
     const RECT r = OuterRect();
     return r.bottom - r.top;
-}
-
-void Form::SetLeft(int left) {
-    SetWindowPos(hwnd_.get(), nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void Form::SetTop(int top) {
-    SetWindowPos(hwnd_.get(), nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Form::CentreOnScreen() {

@@ -105,21 +105,6 @@ private:
     bool moved_ = false;
 };
 
-class ObservedSink final : public ByteSink {
-public:
-    ObservedSink(ByteSink& inner, const base::Callback<std::uint64_t>& observer) : inner_(inner), observer_(observer) {}
-    void WriteBuffer(const void* buffer, std::size_t count) override {
-        inner_.WriteBuffer(buffer, count);
-        written_ += count;
-        if (observer_) observer_(written_);
-    }
-
-private:
-    ByteSink& inner_;
-    const base::Callback<std::uint64_t>& observer_;
-    std::uint64_t written_ = 0;
-};
-
 }  // namespace
 
 std::wstring TemporaryPathFor(std::wstring_view targetPath) {
@@ -141,10 +126,10 @@ void ExtractResource(std::wstring_view resourceName, std::wstring_view targetPat
     os::UniqueFile lock = LockTarget(target);
     TemporaryFile temp(temporary, target);
     FileSink file(temp.Handle());
-    ObservedSink observed(file, observer.blockWritten);
-    ChecksumSink checked(observed);
+    CountingSink counted(file, observer.blockWritten);
+    ChecksumSink checked(counted);
     DecodePayload(source, checked);
-    if (checked.Size() != expected.size || checked.Crc() != expected.crc) throw ECorruptData();
+    if (counted.written() != expected.size || checked.Crc() != expected.crc) throw ECorruptData();
     temp.Flush();
 
     lock.reset();

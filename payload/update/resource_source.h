@@ -21,12 +21,10 @@ public:
     void ReadBuffer(void* buffer, std::size_t count) override { bytes_.ReadBuffer(buffer, count); }
     std::optional<std::uint64_t> Remaining() const override { return bytes_.Remaining(); }
 
-    const std::uint8_t* Data() const { return data_; }
-    std::size_t Size() const { return size_; }
+    const std::uint8_t* Data() const { return bytes_.Data(); }
+    std::size_t Size() const { return bytes_.Size(); }
 
 private:
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
     MemorySource bytes_;
 };
 

@@ -9,7 +9,6 @@
 #include "pe/image.h"
 #include "pe/resources.h"
 #include "pe/rewrite.h"
-#include "pe/utf.h"
 #include "pe/version_info.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/synthetic_pe.h"
@@ -370,15 +369,6 @@ TEST(VersionInfo, RefusesMalformedBlocks) {
     Bytes longValue = good;
     pe::Put16(longValue, 2, 0x7000);
     EXPECT_THROW(pe::ParseVersionInfo(longValue), pe::EBadImage);
-}
-
-TEST(Utf, ConvertsAndRefusesInvalidUtf8) {
-    EXPECT_EQ(pe::Utf8ToUtf16("Aé蒼🎮", "t"), u"Aé蒼🎮");
-    EXPECT_EQ(pe::Utf16ToUtf8(u"Aé蒼🎮"), "Aé蒼🎮");
-    for (const char* bad : {"\xff", "\xc3", "\xe3\x81", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "a\x80"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_THROW(pe::Utf8ToUtf16(bad, "--company"), base::Exception);
-    }
 }
 
 }  // namespace

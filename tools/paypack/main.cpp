@@ -158,18 +158,22 @@ std::string FromContainer(std::int64_t container, std::uint64_t output) {
     return ", from " + std::to_string(container) + " bytes (" + Percent(double(container), double(output)) + ")";
 }
 
-// Runs the decoder and turns stream errors into lines that say where and why.
+// Why reading a container failed: the system's error, or an early end.
+std::string ReadFailure(const FileSource& source) {
+    return source.failure().empty() ? "the container is shorter than its header says" : source.failure();
+}
+
+// Runs the decoder and turns stream errors into lines that say where and why;
+// the bytes decoded.
 std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outName, const FileSink* file,
                      HeaderSizes& sizes) {
     FileSource source(in.fd());
     HeaderTap tap(source);
-    std::uint64_t before = file ? file->written() : 0;
+    payload::CountingSink counted(sink);
     try {
-        payload::DecodePayload(tap, sink);
+        payload::DecodePayload(tap, counted);
     } catch (const payload::EReadError& e) {
-        const std::string why =
-            source.failure().empty() ? "the container is shorter than its header says" : source.failure();
-        throw base::Exception(in.name() + ": " + e.message() + " (" + why + ")");
+        throw base::Exception(in.name() + ": " + e.message() + " (" + ReadFailure(source) + ")");
     } catch (const payload::EWriteError& e) {
         const std::string why = file && !file->failure().empty() ? " (" + file->failure() + ")" : "";
         throw base::Exception(outName + ": " + e.message() + why);
@@ -177,7 +181,7 @@ std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outN
         throw base::Exception(in.name() + ": " + e.message());
     }
     sizes = {tap.unpackedSize(), tap.containerSize()};
-    return file ? file->written() - before : 0;
+    return counted.written();
 }
 
 // Binary output goes to a terminal only when forced.
@@ -244,19 +248,18 @@ void Unpack(const Options& o) {
 
 void Test(const Options& o) {
     Input in(o.in);
-    NullSink sink;
+    payload::NullSink sink;
     HeaderSizes sizes;
     const auto start = std::chrono::steady_clock::now();
-    Decode(in, sink, "", nullptr, sizes);
-    if (std::int64_t(sink.written()) != sizes.unpacked) {
-        throw base::Exception(in.name() + ": decodes to " + std::to_string(sink.written()) +
-                              " bytes but its header says " + std::to_string(sizes.unpacked));
+    const std::uint64_t written = Decode(in, sink, "", nullptr, sizes);
+    if (std::int64_t(written) != sizes.unpacked) {
+        throw base::Exception(in.name() + ": decodes to " + std::to_string(written) + " bytes but its header says " +
+                              std::to_string(sizes.unpacked));
     }
     if (o.verbosity >= 1) {
-        std::cerr << "paypack: " << in.name() << ": OK, " << sink.written() << " bytes";
+        std::cerr << "paypack: " << in.name() << ": OK, " << written << " bytes";
         if (o.verbosity >= 2) {
-            std::cerr << FromContainer(sizes.container, sink.written()) << ", "
-                      << Speed(sink.written(), Seconds(start));
+            std::cerr << FromContainer(sizes.container, written) << ", " << Speed(written, Seconds(start));
         }
         std::cerr << "\n";
     }
@@ -299,13 +302,12 @@ void List(const Options& o) {
     // time of decoding alone, after the container is read.
     std::cout << "decoding      " << std::flush;
     HeadedSource whole(raw, source);
-    NullSink sink;
+    payload::NullSink discard;
+    payload::CountingSink sink(discard);
     try {
         payload::DecodePayload(whole, sink);
     } catch (const payload::EReadError& e) {
-        const std::string why =
-            source.failure().empty() ? "the container is shorter than its header says" : source.failure();
-        std::cout << "fails: " << e.message() << " (" << why << ")\n";
+        std::cout << "fails: " << e.message() << " (" << ReadFailure(source) << ")\n";
         return;
     } catch (const payload::ECorruptData& e) {
         std::cout << "fails: " << e.message() << "\n";
@@ -399,14 +401,11 @@ int Main(const std::vector<std::string>& args) {
 // messages to a console go out as UTF-8 too.
 #include <windows.h>
 
+#include "os/unicode.h"
+
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        const int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string a(std::size_t(n > 0 ? n - 1 : 0), '\0');
-        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, a.data(), n, nullptr, nullptr);
-        args.push_back(a);
-    }
+    for (int i = 1; i < argc; ++i) args.push_back(os::Narrow(argv[i]));
     const UINT before = GetConsoleOutputCP();
     if (before) SetConsoleOutputCP(CP_UTF8);
     const int status = Main(args);
