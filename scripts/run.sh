@@ -19,10 +19,10 @@
 #                     first time its image is built, 6 to 10 minutes) and the
 #                     screenshots come back here
 #
-# It builds the shipped i686 SETUP.EXE (build/windows/shell/SETUP.EXE). Where
-# this machine cannot execute 32-bit code it also builds the x86_64 build of
-# the same sources and runs that one under wine64 (see scripts/wine-env.sh),
-# unless --i686 is given.
+# It makes the shipped i686 SETUP.EXE (build/windows/shell/SETUP.EXE, the stub
+# filled in by paypack -s as a publisher does). Where this machine cannot
+# execute 32-bit code it also makes the x86_64 one from the same sources and
+# runs that under wine64 (see scripts/wine-env.sh), unless --i686 is given.
 #
 # The demo game folder is C:\Games\Torvelin in the Wine prefix of that build
 # (build/<preset>/wineprefix/drive_c/Games/Torvelin): the marker file
@@ -62,7 +62,7 @@ done
 . scripts/wine-env.sh
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
-build() {  # preset: SETUP.EXE with the chosen payload, and the old demo game
+build() {  # preset: SETUP.EXE with the chosen payload (target setup), and the old demo game
   cmake --preset "$1" -DSETUP_PAYLOAD="$payload" -DSETUP_PAYLOAD_CONTAINER="$container" >/dev/null
   cmake --build --preset "$1" -j "$jobs" --target setup demo_game demo_game_old
 }
@@ -90,7 +90,6 @@ if [ "$WINE_PRESET" != windows ]; then
   echo "--- this machine cannot execute 32-bit code: building the x86_64 SETUP.EXE to run under wine64"
   build "$WINE_PRESET"
 fi
-setup_exe="$WINE_BUILD/shell/SETUP.EXE"
 carried="${payload:-$WINE_BUILD/tools/demo_game/demo_game.exe}"
 
 own_display=
@@ -129,7 +128,7 @@ report() {
 if [ -n "$own_display" ]; then
   echo "--- SETUP.EXE on $DISPLAY; close it to end"
   status=0
-  wine_run "$setup_exe" || status=$?
+  wine_run "$WINE_SETUP_EXE" || status=$?
   echo "SETUP.EXE ended with exit code $status."
   report
   exit 0
@@ -137,7 +136,7 @@ fi
 
 mkdir -p screenshots
 deadline=$((SECONDS + seconds))
-wine_run "$setup_exe" &
+wine_run "$WINE_SETUP_EXE" &
 setup_pid=$!
 title='トルヴェリン・アップデーター'
 window=

@@ -47,7 +47,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 rm -f "$WINEPREFIX/dosdevices/z:"
 mkdir -p "$WINEPREFIX/drive_c/bin"
-cp "$WINE_BUILD/shell/SETUP.EXE" "$WINE_BUILD/tests/windows/search_walk_test.exe" \
+cp "$WINE_SETUP_EXE" "$WINE_BUILD/tests/windows/search_walk_test.exe" \
    "$WINE_BUILD/tests/e2e/search_e2e_test.exe" "$WINE_BUILD/bench/search_bench.exe" "$WINEPREFIX/drive_c/bin/"
 
 cleanup() {
