@@ -2,16 +2,19 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <optional>
 
 #include "base/ascii.h"
 #include "install/ansi_path.h"
 #include "os/handle.h"
+#include "product/names.h"
 
 namespace install {
 namespace {
 
-constexpr std::size_t kMarkerLength = sizeof kMarkerFile / sizeof kMarkerFile[0] - 1;
+constexpr auto& kMarker = product::kMarkerFile<wchar_t>.text;  // in upper case, as IsMarkerName compares
+constexpr std::size_t kMarkerLength = std::size(kMarker) - 1;
 
 // A listing pattern must fit a plain (not "\\?\") path; longer ones are
 // skipped like any listing that cannot be opened. Checking it here rather
@@ -115,7 +118,7 @@ bool IsMarkerName(const wchar_t* name) {
     std::size_t i = 0;
     for (; name[i] != L'\0'; ++i) {
         if (i == kMarkerLength) return false;
-        if (base::AsciiUpper(name[i]) != kMarkerFile[i]) return false;
+        if (base::AsciiUpper(name[i]) != kMarker[i]) return false;
     }
     return i == kMarkerLength;
 }

@@ -17,6 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
+. scripts/product-names.sh
 
 wine_pick_flavour
 # scripts/windows-tests.sh has built the flavour and started an X server;
@@ -114,9 +115,9 @@ fixture_walk() {
   ln -s ../y "$d/pair/x/to-y"
   ln -s ../x "$d/pair/y/to-x"
   ln -s "$d/elsewhere/Game" "$d/linked/entry/game"
-  touch "$d/elsewhere/Game/MG_DATA.MBL" "$e/MG_DATA.MBL"
+  touch "$d/elsewhere/Game/$MARKER_FILE" "$e/$MARKER_FILE"
   mkdir -p "$f/Games/Foo"
-  touch "$f/Games/Foo/MG_DATA.MBL"
+  touch "$f/Games/Foo/$MARKER_FILE"
 }
 
 failed=0

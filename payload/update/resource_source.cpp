@@ -13,9 +13,9 @@ struct Located {
     std::size_t size;
 };
 
-Located Locate(HMODULE module, std::wstring_view name) {
+Located Locate(HMODULE module, std::uint16_t type, std::wstring_view name) {
     const std::wstring z(name);
-    HRSRC info = FindResourceW(module, z.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    HRSRC info = FindResourceW(module, z.c_str(), MAKEINTRESOURCEW(type));
     HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data) throw EResNotFound(os::Narrow(name));
@@ -24,8 +24,8 @@ Located Locate(HMODULE module, std::wstring_view name) {
 
 }  // namespace
 
-ResourceSource::ResourceSource(HMODULE module, std::wstring_view name) : bytes_(nullptr, 0) {
-    const Located found = Locate(module, name);
+ResourceSource::ResourceSource(HMODULE module, std::uint16_t type, std::wstring_view name) : bytes_(nullptr, 0) {
+    const Located found = Locate(module, type, name);
     data_ = found.data;
     size_ = found.size;
     bytes_ = MemorySource(data_, size_);

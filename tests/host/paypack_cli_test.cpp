@@ -21,6 +21,7 @@
 #include "pe/resources.h"
 #include "pe/utf.h"
 #include "pe/version_info.h"
+#include "product/names.h"
 #include "tests/support/process.h"
 #include "tests/support/sample_data.h"
 
@@ -446,7 +447,10 @@ TEST_F(PaypackCli, SignalRemovesTemporaryFile) {
 // paypack -s: SETUP.EXE from the carried stub.
 namespace {
 
-const pe::ResourceName kRcdata = pe::ResourceName::Id(pe::kRtRcdata);
+// The resources that carry the game (product/names.h).
+const pe::ResourceName kRcdata = pe::ResourceName::Id(product::kPayloadResourceType);
+const pe::ResourceName kPayload = pe::ResourceName::Named(product::kPayloadResource<char16_t>.text);
+const pe::ResourceName kPayloadInfo = pe::ResourceName::Named(product::kPayloadInfoResource<char16_t>.text);
 
 struct SetupContents {
     Bytes game;
@@ -458,8 +462,8 @@ struct SetupContents {
 SetupContents Inspect(const Bytes& setup) {
     SetupContents c;
     c.resources = pe::ReadResources(setup, pe::ParseHeaders(setup));
-    const pe::Resource* exe = c.resources.Find(kRcdata, pe::ResourceName::Named(u"EXE"));
-    const pe::Resource* info = c.resources.Find(kRcdata, pe::ResourceName::Named(u"EXE_INFO"));
+    const pe::Resource* exe = c.resources.Find(kRcdata, kPayload);
+    const pe::Resource* info = c.resources.Find(kRcdata, kPayloadInfo);
     const pe::Resource* version = c.resources.Find(pe::ResourceName::Id(pe::kRtVersion), pe::ResourceName::Id(1));
     if (!exe || !info || !version) throw std::runtime_error("a resource is missing");
     c.game = Unpack(exe->data);
@@ -583,14 +587,14 @@ TEST_F(PaypackCli, SetupCarriesAReadyContainerAsItIs) {
               0u)
         << r.err;
     const SetupContents contents = Inspect(Read("ready.exe"));
-    EXPECT_TRUE(contents.resources.Find(kRcdata, pe::ResourceName::Named(u"EXE"))->data == container);
+    EXPECT_TRUE(contents.resources.Find(kRcdata, kPayload)->data == container);
     EXPECT_EQ(contents.info, (payload::PayloadInfo{game.size(), payload::Crc32(game.data(), game.size())}));
     ASSERT_EQ(Run({"-s", "-3", "game.exe", "packed.exe"}).exitCode, 0);
     EXPECT_TRUE(Read("ready.exe") == Read("packed.exe"));
 
     ASSERT_EQ(Run({"-s", "--container", "trailing.yb", "trailing.exe"}).exitCode, 0);
     const SetupContents withTail = Inspect(Read("trailing.exe"));
-    EXPECT_TRUE(withTail.resources.Find(kRcdata, pe::ResourceName::Named(u"EXE"))->data == trailing);
+    EXPECT_TRUE(withTail.resources.Find(kRcdata, kPayload)->data == trailing);
     EXPECT_EQ(withTail.info, contents.info);
 }
 

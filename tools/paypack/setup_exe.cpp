@@ -4,6 +4,7 @@
 #include "payload/memory_stream.h"
 #include "pe/resources.h"
 #include "pe/rewrite.h"
+#include "product/names.h"
 
 namespace paypack {
 namespace {
@@ -30,9 +31,9 @@ SetupExe MakeSetupExe(const std::vector<std::uint8_t>& stub, const CarriedGame& 
     try {
         const pe::ImageHeaders headers = pe::ParseHeaders(stub);
         pe::ResourceSet resources = pe::ReadResources(stub, headers);
-        const auto type = pe::ResourceName::Id(pe::kRtRcdata);
-        const auto container = pe::ResourceName::Named(u"EXE");
-        const auto info = pe::ResourceName::Named(u"EXE_INFO");
+        const auto type = pe::ResourceName::Id(product::kPayloadResourceType);
+        const auto container = pe::ResourceName::Named(product::kPayloadResource<char16_t>.text);
+        const auto info = pe::ResourceName::Named(product::kPayloadInfoResource<char16_t>.text);
         resources.RemoveAll(type, container);
         resources.RemoveAll(type, info);
         resources.Set(type, container, kLanguage, game.container);

@@ -1,6 +1,7 @@
 // paypack -s: SETUP.EXE from the stub and the game. The game goes in as a
-// payload container (RCDATA "EXE") with its size and CRC-32 beside it (RCDATA
-// "EXE_INFO"); VERSIONINFO takes the publisher's texts.
+// payload container with its size and CRC-32 beside it (the PayloadInfo
+// record), two resources named in product/names.h; VERSIONINFO takes the
+// publisher's texts.
 #pragma once
 
 #include <cstdint>
