@@ -121,9 +121,8 @@ private:
 
 std::wstring TemporaryPathFor(std::wstring_view targetPath, std::wstring_view temporaryName) {
     const auto end = targetPath.find_last_of(L"\\/:");
-    const std::wstring_view folder =
-        end == std::wstring_view::npos ? std::wstring_view() : targetPath.substr(0, end + 1);
-    return std::wstring(folder) + std::wstring(temporaryName);
+    std::wstring path(end == std::wstring_view::npos ? std::wstring_view() : targetPath.substr(0, end + 1));
+    return path.append(temporaryName);
 }
 
 void ExtractResource(const PayloadResources& resources, std::wstring_view targetPath, std::wstring_view temporaryName,
