@@ -13,8 +13,14 @@
 namespace install {
 namespace {
 
-constexpr auto& kMarker = product::kMarkerFile<wchar_t>.text;  // in upper case, as IsMarkerName compares
+constexpr auto& kMarker = product::kMarkerFile<wchar_t>.text;
 constexpr std::size_t kMarkerLength = std::size(kMarker) - 1;
+// IsMarkerName upper-cases the name it is given, not the marker.
+static_assert([] {
+    for (wchar_t c : kMarker)
+        if (base::AsciiUpper(c) != c) return false;
+    return true;
+}());
 
 // A listing pattern must fit a plain (not "\\?\") path; longer ones are
 // skipped like any listing that cannot be opened. Checking it here rather

@@ -21,7 +21,10 @@ struct Name {
 template <class Char, std::size_t N>
 consteval Name<Char, N> Spell(const char (&ascii)[N]) {
     Name<Char, N> name{};
-    for (std::size_t i = 0; i < N; ++i) name.text[i] = static_cast<Char>(ascii[i]);
+    for (std::size_t i = 0; i < N; ++i) {
+        if (static_cast<unsigned char>(ascii[i]) > 0x7F) throw "a product name must be ASCII";
+        name.text[i] = static_cast<Char>(ascii[i]);
+    }
     return name;
 }
 
@@ -46,7 +49,8 @@ inline constexpr auto kRecordSection = Spell<Char>("TORVELIN");
 template <class Char>
 inline constexpr auto kRecordValue = Spell<Char>("GameDir");
 
-// The marker file that only the game folder holds.
+// The marker file that only the game folder holds; in upper case, as the
+// search compares names with their ASCII letters upper-cased.
 template <class Char>
 inline constexpr auto kMarkerFile = Spell<Char>("MG_DATA.MBL");
 

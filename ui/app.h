@@ -13,8 +13,8 @@ namespace ui {
 
 class Form;
 
-// The program's names for the toolkit's window classes. Held, not copied:
-// they must live as long as the program.
+// The program's names for the toolkit's window classes, of at most 31
+// characters each. Held, not copied: they must live as long as the program.
 struct WindowClassNames {
     const wchar_t* form;   // the frame of every form
     const wchar_t* image;  // image controls
