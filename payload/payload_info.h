@@ -1,7 +1,7 @@
 // What decoding a container must produce: its size and CRC-32. paypack -s
 // computes it from the container it carries and stores it as a second resource
-// beside the container (their names: product/names.h); the extraction checks
-// the decoded bytes against it before they replace the old file.
+// beside the container; the extraction checks the decoded bytes against it
+// before they replace the old file.
 //
 // Stored form, 12 bytes little-endian: size (64 bits), CRC-32 (32 bits).
 #pragma once
