@@ -19,6 +19,7 @@
 #include "install/Unit3.h"
 #include "install/search.h"
 #include "os/handle.h"
+#include "product/names.h"
 #include "shell/Unit1.h"
 #include "ui/app.h"
 
@@ -87,10 +88,10 @@ int wmain() {
     long folders = 0;
     std::wstring last;
     BareWalk(L"D:\\", folders, last);  // warms the caches and finds the last folder in walk order
-    const std::wstring marker = last + L"\\MG_DATA.MBL";
+    const std::wstring marker = last + L"\\" + product::kMarkerFile<wchar_t>.text;
     const os::UniqueFile created(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
 
-    ui::App().Initialize();
+    ui::App().Initialize({product::kFormClass<wchar_t>.text, product::kImageClass<wchar_t>.text});
     ui::App().CreateForm(Form1);
     ui::App().CreateForm(Form3);
     Form3->Show();
@@ -114,7 +115,7 @@ int wmain() {
             std::printf("walk disagrees: %ld folders, found \"%ls\"\n", entered, found.c_str());
         }
 
-        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KAVO");
+        RegDeleteTreeW(HKEY_CURRENT_USER, product::kRecordKey<wchar_t>.text);
         Form3->Show();
         t = Now();
         Form3->Button1Click();

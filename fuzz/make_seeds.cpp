@@ -10,6 +10,7 @@
 
 #include "payload/pack/encoder.h"
 #include "pe/version_info.h"
+#include "product/names.h"
 #include "tests/support/random_containers.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/synthetic_pe.h"
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
         const fs::path pe = fs::path(argv[1]) / "pe";
         pe::ResourceSet s;
         s.Set(pe::ResourceName::Id(pe::kRtManifest), pe::ResourceName::Id(1), 0x409, Bytes(40, 'm'));
-        s.Set(pe::ResourceName::Id(pe::kRtRcdata), pe::ResourceName::Named(u"EXE"), 0x409, Bytes(20, 7));
+        s.Set(pe::ResourceName::Id(product::kPayloadResourceType),
+              pe::ResourceName::Named(product::kPayloadResource<char16_t>.text), 0x409, Bytes(20, 7));
         pe::VersionBlock root{u"VS_VERSION_INFO", false, Bytes(52, 0), {}};
         pe::Put32(root.value, 0, 0xFEEF04BD);
         pe::VersionBlock table{u"041104b0", true, {}, {}};

@@ -8,6 +8,7 @@
 #include "install/folders.h"
 #include "install/record.h"
 #include "install/search.h"
+#include "product/names.h"
 #include "ui/app.h"
 #include "ui/message_dlg.h"
 
@@ -105,7 +106,7 @@ void TForm3::Button2Click() {
     if (!install::SelectDirectory(dir)) return;
     dir = install::FullPath(dir);
     if (!install::HasAnsiSpelling(dir)) return;
-    if (!install::FileExists(dir + L"\\" + install::kMarkerFile)) return;
+    if (!install::FileExists(dir + L"\\" + product::kMarkerFile<wchar_t>.text)) return;
     install::WriteGameDir(dir + L"\\");
     Close();
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "os/unicode.h"
+#include "product/names.h"
 
 namespace install {
 
@@ -58,10 +59,14 @@ void TRegIniFile::WriteString(std::wstring_view section, std::wstring_view name,
         throw ERegistryException(base::FillPlaceholder("'%s' の設定に失敗しました", os::Narrow(name)));
 }
 
-std::wstring ReadGameDir() { return TRegIniFile(kRecordKeyPath).ReadString(kRecordSection, kRecordValue, L""); }
+std::wstring ReadGameDir() {
+    return TRegIniFile(product::kRecordKey<wchar_t>.text)
+        .ReadString(product::kRecordSection<wchar_t>.text, product::kRecordValue<wchar_t>.text, L"");
+}
 
 void WriteGameDir(std::wstring_view folder) {
-    TRegIniFile(kRecordKeyPath).WriteString(kRecordSection, kRecordValue, folder);
+    TRegIniFile(product::kRecordKey<wchar_t>.text)
+        .WriteString(product::kRecordSection<wchar_t>.text, product::kRecordValue<wchar_t>.text, folder);
 }
 
 }  // namespace install

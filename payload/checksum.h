@@ -1,5 +1,5 @@
-// CRC-32 (IEEE 802.3, the zlib polynomial) of the decoded payload. The build
-// embeds it beside the container; the extraction checks the bytes it wrote.
+// CRC-32 (IEEE 802.3, the zlib polynomial) of the decoded payload. paypack -s
+// stores it beside the container; the extraction checks the bytes it wrote.
 #pragma once
 
 #include <cstddef>

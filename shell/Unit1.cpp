@@ -4,6 +4,7 @@
 #include "install/Unit3.h"
 #include "install/record.h"
 #include "payload/update/extract.h"
+#include "product/names.h"
 #include "ui/message_dlg.h"
 
 TForm1* Form1 = nullptr;
@@ -93,7 +94,7 @@ void TForm1::Button1Click() {
     Button4->SetEnabled(false);
     Button3->SetEnabled(false);
     ui::App().ProcessMessages();
-    ExtractResource(L"EXE", TargetDir + L"TORVELIN.EXE");
+    ExtractResource(product::kPayloadResource<wchar_t>.text, TargetDir + product::kGameExecutable<wchar_t>.text);
     ui::MessageDlg(L"アップデート完了しました", {ui::DlgButton::Ok});
     Close();
 }
@@ -101,5 +102,6 @@ void TForm1::Button1Click() {
 void TForm1::Button4Click() { Form3->ShowModal(); }
 
 void TForm1::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath) {
-    payload::ExtractResource(resourceName, targetPath);
+    payload::ExtractResource({product::kPayloadResourceType, resourceName, product::kPayloadInfoResource<wchar_t>.text},
+                             targetPath, product::kTemporaryFile<wchar_t>.text);
 }

@@ -43,7 +43,8 @@ public:
 
     // The form whose window is `hwnd` or holds it; null for foreign windows.
     static Form* FromWindow(HWND hwnd);
-    static void RegisterWindowClass(HINSTANCE instance);
+    // Registers the frame's class under `name`, which every form then takes.
+    static void RegisterWindowClass(HINSTANCE instance, const wchar_t* name);
 
 protected:
     Form() = default;
@@ -86,6 +87,7 @@ private:
     bool DialogKey(const MSG& msg);
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static const wchar_t* className_;
 
     UniqueWindow hwnd_;
     UniqueFont font_;

@@ -14,8 +14,6 @@
 namespace payload {
 namespace {
 
-constexpr wchar_t kTemporaryName[] = L"TORVELIN.$$$";
-
 // Virus scanners and indexers open a freshly written file for a moment; the
 // steps that meet it wait that out, for a bounded time.
 constexpr ULONGLONG kBusyBoundMs = 2000;
@@ -38,9 +36,8 @@ DWORD RetryWhileBusy(Step step) {
     }
 }
 
-PayloadInfo LoadInfo(HMODULE module, std::wstring_view resourceName) {
-    const std::wstring infoName = std::wstring(resourceName) + os::Widen(kPayloadInfoSuffix);
-    const ResourceSource record(module, infoName);
+PayloadInfo LoadInfo(HMODULE module, const PayloadResources& resources) {
+    const ResourceSource record(module, resources.type, resources.info);
     const auto info = ParsePayloadInfo(record.Data(), record.Size());
     if (!info) throw ECorruptData();
     return *info;
@@ -107,20 +104,20 @@ private:
 
 }  // namespace
 
-std::wstring TemporaryPathFor(std::wstring_view targetPath) {
+std::wstring TemporaryPathFor(std::wstring_view targetPath, std::wstring_view temporaryName) {
     const auto end = targetPath.find_last_of(L"\\/:");
-    const std::wstring_view folder =
-        end == std::wstring_view::npos ? std::wstring_view() : targetPath.substr(0, end + 1);
-    return std::wstring(folder) + kTemporaryName;
+    std::wstring path(end == std::wstring_view::npos ? std::wstring_view() : targetPath.substr(0, end + 1));
+    return path.append(temporaryName);
 }
 
-void ExtractResource(std::wstring_view resourceName, std::wstring_view targetPath, const ExtractObserver& observer) {
+void ExtractResource(const PayloadResources& resources, std::wstring_view targetPath, std::wstring_view temporaryName,
+                     const ExtractObserver& observer) {
     const HMODULE self = GetModuleHandleW(nullptr);
-    ResourceSource source(self, resourceName);
-    const PayloadInfo expected = LoadInfo(self, resourceName);
+    ResourceSource source(self, resources.type, resources.container);
+    const PayloadInfo expected = LoadInfo(self, resources);
 
     const std::wstring target(targetPath);
-    const std::wstring temporary = TemporaryPathFor(target);
+    const std::wstring temporary = TemporaryPathFor(target, temporaryName);
     DeleteFileW(temporary.c_str());  // left by a killed run, if any
 
     os::UniqueFile lock = LockTarget(target);

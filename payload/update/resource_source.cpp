@@ -8,9 +8,9 @@
 namespace payload {
 namespace {
 
-MemorySource Locate(HMODULE module, std::wstring_view name) {
+MemorySource Locate(HMODULE module, std::uint16_t type, std::wstring_view name) {
     const std::wstring z(name);
-    HRSRC info = FindResourceW(module, z.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    HRSRC info = FindResourceW(module, z.c_str(), MAKEINTRESOURCEW(type));
     HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data) throw EResNotFound(os::Narrow(name));
@@ -19,6 +19,7 @@ MemorySource Locate(HMODULE module, std::wstring_view name) {
 
 }  // namespace
 
-ResourceSource::ResourceSource(HMODULE module, std::wstring_view name) : bytes_(Locate(module, name)) {}
+ResourceSource::ResourceSource(HMODULE module, std::uint16_t type, std::wstring_view name)
+    : bytes_(Locate(module, type, name)) {}
 
 }  // namespace payload

@@ -21,6 +21,7 @@
 #include "pe/image.h"
 #include "pe/resources.h"
 #include "pe/version_info.h"
+#include "product/names.h"
 #include "tests/support/posix_process.h"
 #include "tests/support/sample_data.h"
 
@@ -446,7 +447,10 @@ TEST_F(PaypackCli, SignalRemovesTemporaryFile) {
 // paypack -s: SETUP.EXE from the carried stub.
 namespace {
 
-const pe::ResourceName kRcdata = pe::ResourceName::Id(pe::kRtRcdata);
+// The resources that carry the game (product/names.h).
+const pe::ResourceName kRcdata = pe::ResourceName::Id(product::kPayloadResourceType);
+const pe::ResourceName kPayload = pe::ResourceName::Named(product::kPayloadResource<char16_t>.text);
+const pe::ResourceName kPayloadInfo = pe::ResourceName::Named(product::kPayloadInfoResource<char16_t>.text);
 
 struct SetupContents {
     Bytes game;
@@ -458,8 +462,8 @@ struct SetupContents {
 SetupContents Inspect(const Bytes& setup) {
     SetupContents c;
     c.resources = pe::ReadResources(setup, pe::ParseHeaders(setup));
-    const pe::Resource* exe = c.resources.Find(kRcdata, pe::ResourceName::Named(u"EXE"));
-    const pe::Resource* info = c.resources.Find(kRcdata, pe::ResourceName::Named(u"EXE_INFO"));
+    const pe::Resource* exe = c.resources.Find(kRcdata, kPayload);
+    const pe::Resource* info = c.resources.Find(kRcdata, kPayloadInfo);
     const pe::Resource* version = c.resources.Find(pe::ResourceName::Id(pe::kRtVersion), pe::ResourceName::Id(1));
     if (!exe || !info || !version) throw std::runtime_error("a resource is missing");
     c.game = Unpack(exe->data);
@@ -548,7 +552,7 @@ TEST_F(PaypackCli, SetupFailuresLeaveNothingBehind) {
         {{"-s", "--product-version=1.2.3.65536", "game.exe", "o.exe"}, "--product-version: '1.2.3.65536'"},
         {{"-s", "game.exe", "o.exe", "--company"}, "--company needs a value"},
         {{"-s", "--company", "\xff\xfe", "game.exe", "o.exe"}, "--company is not valid UTF-8"},
-        {{"--company", "X", "game.exe", "o.exe"}, "version options and --stub go with -s only"},
+        {{"--company", "X", "game.exe", "o.exe"}, "version options, --stub and --container go with -s only"},
         {{"-s", "-d", "game.exe"}, "-d cannot be combined with another of -c -d -t -l -s"},
         {{"-s", "--stub", "text.txt", "game.exe", "o.exe"}, "the stub: not a Windows executable (no MZ header)"},
         {{"-s", "--stub", "odd.exe", "game.exe", "o.exe"},
@@ -560,6 +564,68 @@ TEST_F(PaypackCli, SetupFailuresLeaveNothingBehind) {
     const PosixResult r = Run({"-s", "-f", "text.txt"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(Inspect(Read("SETUP.EXE")).game == Read("text.txt"));
+}
+
+// -s --container: a ready container goes in as it is, with what it decodes
+// to recorded beside it; paypack -s on the game it came from at the same level
+// gives the same SETUP.EXE.
+TEST_F(PaypackCli, SetupCarriesAReadyContainerAsItIs) {
+    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+    const Bytes game = Concat2(stub, TextBytes(50000, 2));
+    WriteFile(In("game.exe"), game);
+    const Bytes container = payload::EncodePayload(game.data(), game.size(), {.level = 3});
+    WriteFile(In("game.yb"), container);
+    Bytes trailing = container;
+    trailing.push_back(0xAA);  // after the container: never read, carried all the same
+    WriteFile(In("trailing.yb"), trailing);
+
+    const PosixResult r = Run({"-s", "--container", "-v", "game.yb", "ready.exe"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("paypack: game.yb -> ready.exe: " + std::to_string(game.size()) + " bytes carried in " +
+                              std::to_string(container.size()) + " (",
+                          0),
+              0u)
+        << r.err;
+    const SetupContents contents = Inspect(Read("ready.exe"));
+    EXPECT_TRUE(contents.resources.Find(kRcdata, kPayload)->data == container);
+    EXPECT_EQ(contents.info, (payload::PayloadInfo{game.size(), payload::Crc32(game.data(), game.size())}));
+    ASSERT_EQ(Run({"-s", "-3", "game.exe", "packed.exe"}).exitCode, 0);
+    EXPECT_TRUE(Read("ready.exe") == Read("packed.exe"));
+
+    ASSERT_EQ(Run({"-s", "--container", "trailing.yb", "trailing.exe"}).exitCode, 0);
+    const SetupContents withTail = Inspect(Read("trailing.exe"));
+    EXPECT_TRUE(withTail.resources.Find(kRcdata, kPayload)->data == trailing);
+    EXPECT_EQ(withTail.info, contents.info);
+}
+
+// What the update would refuse on every player's machine, paypack refuses
+// here: a container that does not decode, or one that decodes to something
+// other than a program (unless -f).
+TEST_F(PaypackCli, SetupRefusesAContainerThatDoesNotDecode) {
+    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+    const Bytes container = Pack(stub);
+    WriteFile(In("short.yb"), Bytes(container.begin(), container.end() - 1));
+    WriteFile(In("header.yb"), Bytes(container.begin(), container.begin() + 10));
+    Bytes negative = container;
+    payload::StoreLE32(negative.data() + 4, -1);  // a negative packedSize
+    WriteFile(In("negative.yb"), negative);
+    const Bytes text = TextBytes(3000, 1);
+    WriteFile(In("text.yb"), Pack(text));
+    const std::string refused = ": not a payload container that decodes: ";
+    ExpectFailuresLeaveNothing({
+        {{"-s", "--container", "short.yb", "o.exe"},
+         "short.yb" + refused + "ストリームからの読み込みエラー (the container is shorter than its header says)"},
+        {{"-s", "--container", "header.yb", "o.exe"},
+         "header.yb" + refused + "ストリームからの読み込みエラー (shorter than the 16-byte header)"},
+        {{"-s", "--container", "negative.yb", "o.exe"}, "negative.yb" + refused + "圧縮データが壊れています"},
+        {{"-s", "--container", "text.yb", "o.exe"},
+         "text.yb: decodes to what is not a Windows executable (no MZ and PE headers; -f carries it anyway)"},
+        {{"-s", "--container", "-9", "text.yb", "o.exe"}, "--container carries IN as it is: no packing level"},
+        {{"-t", "--container", "text.yb"}, "version options, --stub and --container go with -s only"},
+    });
+    const PosixResult r = Run({"-s", "--container", "-f", "text.yb", "o.exe"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Inspect(Read("o.exe")).game == text);
 }
 
 // A signed stub: the signature cannot survive the change; paypack drops it

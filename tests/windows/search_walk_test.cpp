@@ -13,11 +13,34 @@
 
 #include "install/ansi_path.h"
 #include "install/search.h"
+#include "product/names.h"
 #include "tests/windows/support/files.h"
 
 namespace {
 
-constexpr wchar_t kMarker[] = L"MG_DATA.MBL";
+const std::wstring kMarker = product::kMarkerFile<wchar_t>.text;
+
+// Spellings of the marker's name: its ASCII letters lowered (all, or every
+// second one), in full-width forms, or with one character swapped.
+std::wstring Lowered(std::wstring name, bool everySecond = false) {
+    bool lower = true;
+    for (wchar_t& c : name) {
+        if (c < L'A' || c > L'Z') continue;
+        if (lower) c = wchar_t(c - L'A' + L'a');
+        if (everySecond) lower = !lower;
+    }
+    return name;
+}
+std::wstring FullWidth(std::wstring name) {
+    for (wchar_t& c : name) {
+        if (c > 0x20 && c < 0x7F) c = wchar_t(c + 0xFEE0);
+    }
+    return name;
+}
+std::wstring Swapped(std::wstring name, wchar_t from, wchar_t to) {
+    std::replace(name.begin(), name.end(), from, to);
+    return name;
+}
 
 // Folders end in "\", other entries are files.
 void MakeTree(const std::wstring& root, const std::vector<std::wstring>& entries) {
@@ -92,17 +115,17 @@ TEST_P(WalkTree, FindsTheFolderHoldingTheMarker) {
 INSTANTIATE_TEST_SUITE_P(
     Walk, WalkTree,
     testing::Values(
-        TreeCase{"top", {L"MG_DATA.MBL"}, L"", {L""}},
-        TreeCase{"deep", {L"a\\b\\c\\d\\MG_DATA.MBL"}, L"a\\b\\c\\d", {L"", L"a", L"a\\b", L"a\\b\\c", L"a\\b\\c\\d"}},
-        TreeCase{"lower", {L"x\\mg_data.mbl"}, L"x", {L"", L"x"}},
-        TreeCase{"mixed", {L"x\\Mg_Data.Mbl"}, L"x", {L"", L"x"}},
+        TreeCase{"top", {kMarker}, L"", {L""}},
+        TreeCase{"deep", {L"a\\b\\c\\d\\" + kMarker}, L"a\\b\\c\\d", {L"", L"a", L"a\\b", L"a\\b\\c", L"a\\b\\c\\d"}},
+        TreeCase{"lower", {L"x\\" + Lowered(kMarker)}, L"x", {L"", L"x"}},
+        TreeCase{"mixed", {L"x\\" + Lowered(kMarker, true)}, L"x", {L"", L"x"}},
         // A folder of the marker's name is entered like any other, and is no hit.
-        TreeCase{"named-folder", {L"MG_DATA.MBL\\other.txt"}, nullptr, {L"", L"MG_DATA.MBL"}},
-        TreeCase{
-            "near-misses",
-            {L"MG_DATA.MBL.bak", L"XMG_DATA.MBL", L"MG_DATA.MB", L"MG_DATA", L"ＭＧ＿ＤＡＴＡ．ＭＢＬ", L"MG-DATA.MBL"},
-            nullptr,
-            {L""}},
+        TreeCase{"named-folder", {kMarker + L"\\other.txt"}, nullptr, {L"", kMarker.c_str()}},
+        TreeCase{"near-misses",
+                 {kMarker + L".bak", L"X" + kMarker, kMarker.substr(0, kMarker.size() - 1),
+                  kMarker.substr(0, kMarker.rfind(L'.')), FullWidth(kMarker), Swapped(kMarker, L'_', L'-')},
+                 nullptr,
+                 {L""}},
         TreeCase{"empty", {L"a\\", L"b\\c\\"}, nullptr, {}}),
     [](const testing::TestParamInfo<TreeCase>& p) {
         std::string n = p.param.name;
@@ -125,7 +148,7 @@ TEST(WalkDriveRoot, PathsBelowTheRootCarryTwoSeparators) {
 }
 
 TEST(WalkFlags, SetStopOrEmptyPathReturnsAtOnce) {
-    MakeTree(L"D:\\stopped", {L"MG_DATA.MBL"});
+    MakeTree(L"D:\\stopped", {kMarker});
     Result r;
     r.stop = true;
     install::SearchFolder(L"D:\\stopped", r.stop, r.found, [&](const std::wstring& f) { r.entered.push_back(f); });
@@ -138,9 +161,10 @@ TEST(WalkFlags, SetStopOrEmptyPathReturnsAtOnce) {
 }
 
 TEST(WalkFlags, HiddenAndSystemFoldersAreSearched) {
-    MakeTree(L"D:\\hidden", {L"h\\MG_DATA.MBL"});
+    MakeTree(L"D:\\hidden", {L"h\\" + kMarker});
     ASSERT_TRUE(SetFileAttributesW(L"D:\\hidden\\h", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-    ASSERT_TRUE(SetFileAttributesW(L"D:\\hidden\\h\\MG_DATA.MBL", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(
+        SetFileAttributesW((L"D:\\hidden\\h\\" + kMarker).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(Walk(L"D:\\hidden").found, L"D:\\hidden\\h");
 }
 
@@ -156,9 +180,9 @@ TEST(WalkOrder, MarkerInAFolderAndItsParent) {
         const std::wstring root = L"D:\\both" + std::to_wstring(i);
         const std::wstring sub = (i < 4 ? L"B" : L"Z") + std::to_wstring(i * 37);
         if (i % 2) {
-            MakeTree(root, {L"A\\MG_DATA.MBL", L"A\\" + sub + L"\\MG_DATA.MBL"});
+            MakeTree(root, {L"A\\" + kMarker, L"A\\" + sub + L"\\" + kMarker});
         } else {
-            MakeTree(root, {L"A\\" + sub + L"\\MG_DATA.MBL", L"A\\MG_DATA.MBL"});
+            MakeTree(root, {L"A\\" + sub + L"\\" + kMarker, L"A\\" + kMarker});
         }
         const std::wstring a = root + L"\\A";
         const bool subFirst = ListedAt(a, sub) < ListedAt(a, kMarker);
@@ -176,7 +200,7 @@ TEST(WalkOrder, MarkerInAFolderAndItsParent) {
 // rest of the current folder and of every enclosing one is still compared.
 TEST(WalkCancel, FilesAreStillComparedOnTheWayBack) {
     // Cancelled on entering B: B's own marker still counts, its subfolder C is never entered.
-    MakeTree(L"D:\\cancel1", {L"A\\B\\C\\MG_DATA.MBL", L"A\\B\\MG_DATA.MBL"});
+    MakeTree(L"D:\\cancel1", {L"A\\B\\C\\" + kMarker, L"A\\B\\" + kMarker});
     Result r = Walk(L"D:\\cancel1", [](Result& w, const std::wstring& f) {
         if (f == L"D:\\cancel1\\A\\B") w.stop = true;
     });
@@ -187,8 +211,8 @@ TEST(WalkCancel, FilesAreStillComparedOnTheWayBack) {
     for (int i = 0; i < 8; ++i) {
         const std::wstring root = L"D:\\cancel2-" + std::to_wstring(i);
         const std::wstring sub = (i < 4 ? L"B" : L"Z") + std::to_wstring(i * 41);
-        if (i % 2) MakeTree(root, {L"A\\MG_DATA.MBL"});
-        MakeTree(root, {L"A\\" + sub + L"\\x.txt", L"A\\" + sub + L"\\deeper\\", L"A\\MG_DATA.MBL"});
+        if (i % 2) MakeTree(root, {L"A\\" + kMarker});
+        MakeTree(root, {L"A\\" + sub + L"\\x.txt", L"A\\" + sub + L"\\deeper\\", L"A\\" + kMarker});
         const std::wstring a = root + L"\\A";
         const bool subFirst = ListedAt(a, sub) < ListedAt(a, kMarker);
         r = Walk(root, [&](Result& w, const std::wstring& f) {
@@ -222,13 +246,13 @@ TEST(WalkLimits, FoldersTooLongToListAreSkipped) {
         if (p.size() + 4 <= MAX_PATH - 1) listable = p;
     }
     ASSERT_FALSE(listable.empty());
-    testsupport::WriteFileBytes(L"\\\\?\\" + listable + L"\\MG_DATA.MBL", {});
+    testsupport::WriteFileBytes(L"\\\\?\\" + listable + L"\\" + kMarker, {});
     EXPECT_EQ(Walk(L"D:\\long").found, listable);
-    DeleteFileW((L"\\\\?\\" + listable + L"\\MG_DATA.MBL").c_str());
+    DeleteFileW((L"\\\\?\\" + listable + L"\\" + kMarker).c_str());
 
     // ... one deeper is not: the walk enters it (the status line shows it)
     // but cannot list it, so nothing below is entered.
-    testsupport::WriteFileBytes(L"\\\\?\\" + chain.back() + L"\\MG_DATA.MBL", {});
+    testsupport::WriteFileBytes(L"\\\\?\\" + chain.back() + L"\\" + kMarker, {});
     const Result r = Walk(L"D:\\long");
     EXPECT_EQ(r.found, L"");
     const auto unlistable = std::count_if(r.entered.begin(), r.entered.end(), [](const std::wstring& e) {
@@ -268,12 +292,12 @@ TEST(AnsiSpelling, ExactlyWhatTheCodePageHolds) {
 // A folder the code page cannot spell is passed over with all below it; a
 // Japanese name is entered like any other.
 TEST(WalkAnsi, FoldersTheCodePageCannotSpellAreNotEntered) {
-    MakeTree(L"D:\\ansi1", {L"게임\\MG_DATA.MBL", L"게임\\deeper\\", L"蒼環\\x.txt"});
+    MakeTree(L"D:\\ansi1", {L"게임\\" + kMarker, L"게임\\deeper\\", L"蒼環\\x.txt"});
     Result r = Walk(L"D:\\ansi1");
     EXPECT_EQ(r.found, L"");
     EXPECT_EQ(Sorted(r.entered), Sorted({L"D:\\ansi1", L"D:\\ansi1\\蒼環"}));
 
-    MakeTree(L"D:\\ansi2", {L"게임\\MG_DATA.MBL", L"蒼環トルヴェリン\\MG_DATA.MBL"});
+    MakeTree(L"D:\\ansi2", {L"게임\\" + kMarker, L"蒼環トルヴェリン\\" + kMarker});
     r = Walk(L"D:\\ansi2");
     EXPECT_EQ(r.found, L"D:\\ansi2\\蒼環トルヴェリン");
 }

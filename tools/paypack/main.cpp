@@ -9,8 +9,10 @@
 #include <new>
 #include <optional>
 
+#include "payload/checksum.h"
 #include "payload/decoder.h"
 #include "payload/format.h"
+#include "payload/memory_stream.h"
 #include "payload/pack/encoder.h"
 #include "pe/image.h"
 #include "tools/paypack/file_stream.h"
@@ -316,6 +318,29 @@ void List(const Options& o) {
     std::cout << sink.written() << " bytes, " << Speed(sink.written(), Seconds(whole.lastRead())) << "\n";
 }
 
+// -s --container: the ready container IN and what it decodes to, refused
+// when it does not decode (the update would fail on every player's machine).
+CarriedGame ReadyGame(const std::vector<std::uint8_t>& container, const std::string& name, bool force) {
+    payload::MemorySource source(container);
+    payload::VectorSink game;
+    const std::string refused = name + ": not a payload container that decodes: ";
+    try {
+        payload::DecodePayload(source, game);
+    } catch (const payload::EReadError& e) {
+        const char* why = container.size() < payload::kHeaderSize ? " (shorter than the 16-byte header)"
+                                                                  : " (the container is shorter than its header says)";
+        throw base::Exception(refused + e.message() + why);
+    } catch (const payload::ECorruptData& e) {
+        throw base::Exception(refused + e.message());
+    }
+    if (!force && !pe::LooksLikeExecutable(game.bytes)) {
+        throw base::Exception(name +
+                              ": decodes to what is not a Windows executable (no MZ and PE headers; -f carries it "
+                              "anyway)");
+    }
+    return {container, {game.bytes.size(), payload::Crc32(game.bytes.data(), game.bytes.size())}};
+}
+
 // -s: SETUP.EXE carrying IN, from the stub inside paypack (or --stub).
 void Setup(const Options& o) {
     std::vector<std::uint8_t> stub;
@@ -330,29 +355,37 @@ void Setup(const Options& o) {
     RefuseTerminal(o, "SETUP.EXE");
     Output out(o.out, o.force);
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<std::uint8_t> game = ReadAll(in.fd(), in.name(), INT32_MAX);
-    if (!o.force && !pe::LooksLikeExecutable(game)) {
-        throw base::Exception(in.name() + ": not a Windows executable (no MZ and PE headers; -f packs it anyway)");
-    }
+    const std::vector<std::uint8_t> bytes = ReadAll(in.fd(), in.name(), INT32_MAX);
     payload::EncodeOptions options;
     if (o.level) options.level = o.level;
-    SetupExe setup;
-    try {
-        setup = MakeSetupExe(stub, game, options, o.version);
-    } catch (const payload::ETooLarge& e) {
-        throw base::Exception(in.name() + ": " + e.message());
+    CarriedGame game;
+    if (o.container) {
+        game = ReadyGame(bytes, in.name(), o.force);
+    } else {
+        if (!o.force && !pe::LooksLikeExecutable(bytes)) {
+            throw base::Exception(in.name() + ": not a Windows executable (no MZ and PE headers; -f packs it anyway)");
+        }
+        try {
+            game = PackGame(bytes, options);
+        } catch (const payload::ETooLarge& e) {
+            throw base::Exception(in.name() + ": " + e.message());
+        }
     }
+    const SetupExe setup = MakeSetupExe(stub, game, o.version);
     WriteAndCommit(out, setup.file);
     if (setup.droppedSignature && o.verbosity >= 1) {
         std::cerr << "paypack: note: the stub was signed; its signature was dropped (sign " << out.name()
                   << " after packing)\n";
     }
     if (o.verbosity >= 1) {
-        std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << game.size() << " bytes packed into "
-                  << setup.containerSize << " (" << Percent(double(setup.containerSize), double(game.size())) << "), "
-                  << setup.file.size() << " bytes in all";
+        const std::size_t packed = game.container.size();
+        const std::size_t size = std::size_t(game.info.size);
+        std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << size
+                  << (o.container ? " bytes carried in " : " bytes packed into ") << packed << " ("
+                  << Percent(double(packed), double(size)) << "), " << setup.file.size() << " bytes in all";
         if (o.verbosity >= 2) {
-            std::cerr << ", level " << options.level << ", " << Speed(game.size(), Seconds(start));
+            if (!o.container) std::cerr << ", level " << options.level;
+            std::cerr << ", " << Speed(size, Seconds(start));
         }
         std::cerr << "\n";
     }
