@@ -6,8 +6,6 @@
 // grown across the whole window (tests/support/window_input.h) at one level
 // of 1 to 7 that the input picks: every run packs matches from up to 16 KiB
 // back, with the hash chains' or the trees' tables at their full reach.
-// Levels 8 and 9 search the same trees deeper at two to ten times the cost
-// of level 7 there; the input as it is keeps level 9.
 #include <cstdint>
 #include <vector>
 
@@ -20,9 +18,6 @@
 #include "tests/support/window_input.h"
 
 namespace {
-
-// Every level of the hash chains, and the first of the trees.
-constexpr int kGrownLevels = payload::kFirstOptimalLevel - payload::kMinLevel + 1;
 
 testsupport::TokenCensus RoundTrip(const std::vector<std::uint8_t>& input, int level) {
     static testsupport::ReferenceResult reference;  // its buffers kept from run to run
@@ -50,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> input(data, data + size);
     RoundTrip(input, payload::kMinLevel);
     RoundTrip(input, payload::kDefaultLevel);
-    const int level = payload::kMinLevel + int(testsupport::InputSeed(data, size) % kGrownLevels);
+    const std::vector<std::uint8_t> grown = testsupport::GrowAcrossWindow(data, size);
     // The filler copied from exactly the farthest distance has no nearer
     // copy: a packer that misses it has lost its far candidates.
-    FUZZ_CHECK(RoundTrip(testsupport::GrowAcrossWindow(data, size), level).atMaxDistance > 0);
+    FUZZ_CHECK(RoundTrip(grown, testsupport::GrownLevel(data, size)).atMaxDistance > 0);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "payload/format.h"
+#include "payload/pack/encoder.h"
 
 namespace testsupport {
 
@@ -98,6 +99,15 @@ inline std::vector<std::uint8_t> GrowAcrossWindow(const std::uint8_t* data, std:
     copy(kFar + 1, 32, false);
     stretches(out.size() + 64 + below(1024));
     return out;
+}
+
+// The level the round-trip fuzz target packs the grown input at, picked by
+// the input: each of the hash chains' levels, or the first of the trees'.
+// Levels 8 and 9 search the same trees deeper at two to ten times the cost
+// of level 7 on a grown input; the input as it is keeps level 9.
+inline int GrownLevel(const std::uint8_t* data, std::size_t size) {
+    constexpr int kLevels = payload::kFirstOptimalLevel - payload::kMinLevel + 1;
+    return payload::kMinLevel + int(InputSeed(data, size) % kLevels);
 }
 
 }  // namespace testsupport
