@@ -21,10 +21,10 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(decoder roundtrip pe)
 
 # Longest input per target. A container of 8 KiB reaches every token, the
-# flush points (a 3-byte match makes 4096 bytes) and every failure. Packing
-# the round trip's input at level 9 costs its length times the match lengths
-# the optimal parse weighs (up to 255 per byte): measured at 0.56 ms of CPU a
-# run at 1100 bytes, 0.94 at 1536, 1.4 at 2048, 2 to 4 at 8 KiB. 1100 bytes
+# flush points (a 3-byte match makes 4096 bytes) and every failure. The round
+# trip of the input as it is costs its length times the match lengths the
+# optimal parse weighs (up to 255 per byte): measured at 0.56 ms of CPU a run
+# at 1100 bytes, 0.94 at 1536, 1.4 at 2048, 2 to 4 at 8 KiB. 1100 bytes
 # still hold a 1024-byte match after a byte (the 1024 escape, the parse's cut
 # at a match of 1024) and every other token kind; longer seeds are fuzzed by
 # their first 1100 bytes. Matches from farther back than that come from the
