@@ -5,6 +5,7 @@
 // carries, and copies from just out of its reach.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,13 +24,13 @@ inline std::uint64_t InputSeed(const std::uint8_t* data, std::size_t size) {
 }
 
 // The input, then 16.1 to 17.1 KiB more (up to 18.6 KB in all for the
-// fuzzer's inputs of up to 1100 bytes): mostly copies of earlier parts, of the input above all,
-// now and then with a byte changed, between short stretches of
-// incompressible filler; copied from near and far, from exactly kMaxDistance
-// back and from one byte farther. Among them always: filler that only a match
-// of exactly kMaxDistance reaches, and filler copied from one byte farther
-// back, which no match may reach. Long copies keep the packing cheap: the
-// packer searches only where a match ends.
+// fuzzer's inputs of up to 1100 bytes): mostly copies of earlier parts, of
+// the input above all, now and then with a byte changed, between short
+// stretches of incompressible filler; copied from near and far, from exactly
+// kMaxDistance back and from one byte farther. Among them always: filler
+// that only a match of exactly kMaxDistance reaches, and filler copied from
+// one byte farther back, which no match may reach. Long copies keep the
+// packing cheap: the packer searches little inside a match.
 inline std::vector<std::uint8_t> GrowAcrossWindow(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kFar = payload::kMaxDistance;
     std::uint64_t state = InputSeed(data, size);
@@ -103,8 +104,8 @@ inline std::vector<std::uint8_t> GrowAcrossWindow(const std::uint8_t* data, std:
 
 // The level the round-trip fuzz target packs the grown input at, picked by
 // the input: each of the hash chains' levels, or the first of the trees'.
-// Levels 8 and 9 search the same trees deeper at two to ten times the cost
-// of level 7 on a grown input; the input as it is keeps level 9.
+// Levels 8 and 9 search the same trees deeper, at about two and ten times
+// the cost of level 7 on a grown input; the input as it is keeps level 9.
 inline int GrownLevel(const std::uint8_t* data, std::size_t size) {
     constexpr int kLevels = payload::kFirstOptimalLevel - payload::kMinLevel + 1;
     return payload::kMinLevel + int(InputSeed(data, size) % kLevels);
