@@ -94,18 +94,6 @@ void EmptyFolder(const std::wstring& folder) {
     } while (FindNextFileW(find.get(), &fd));
 }
 
-std::set<std::wstring> ListFolder(const std::wstring& folder) {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    os::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (!find) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.insert(name);
-    } while (FindNextFileW(find.get(), &found));
-    return names;
-}
-
 std::vector<std::wstring> ListingOrder(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
@@ -116,6 +104,11 @@ std::vector<std::wstring> ListingOrder(const std::wstring& folder) {
         if (name != L"." && name != L"..") names.push_back(name);
     } while (FindNextFileW(find.get(), &found));
     return names;
+}
+
+std::set<std::wstring> ListFolder(const std::wstring& folder) {
+    const std::vector<std::wstring> names = ListingOrder(folder);
+    return {names.begin(), names.end()};
 }
 
 std::wstring MakeSubfolderListed(const std::wstring& folder, const std::wstring& file, bool subfolderFirst) {

@@ -51,11 +51,12 @@ std::vector<std::wstring> ListingOrder(const std::wstring& folder);
 
 // Makes the empty file `folder\file` (and `folder`) and a subfolder that the
 // folder lists before the file (`subfolderFirst`) or after it; returns the
-// subfolder's name. It is picked from candidates named on either side of the
-// file's name and made both before and after the file, by listing the
-// folder: so either order comes about whether the file system lists by name,
-// by creation or by hash. The others are removed again. Throws
-// std::runtime_error when no candidate is listed where wanted.
+// subfolder's name. It is picked, by listing the folder, from candidates
+// named A... and Z... (on either side of a file name that sorts between
+// them) and made both before and after the file: so either order comes about
+// whether the file system lists by name, by creation or by hash. The others
+// are removed again. Throws std::runtime_error when no candidate is listed
+// where wanted.
 std::wstring MakeSubfolderListed(const std::wstring& folder, const std::wstring& file, bool subfolderFirst);
 
 // Bytes that differ from any payload: a recognisable old game executable.
