@@ -15,6 +15,7 @@
 #include "tests/support/sample_data.h"
 #include "tests/support/synthetic_pe.h"
 #include "tests/support/token_writer.h"
+#include "tests/support/window_input.h"
 
 namespace {
 
@@ -104,6 +105,14 @@ int main(int argc, char** argv) {
         Bytes b = testsupport::RandomBytes(300, 4);
         b.insert(b.end(), b.begin(), b.end());
         Write(rt / "block_twice", b);
+    }
+    // Text that the round trip grows across the window at each level it
+    // uses there, so that the corpus replay reaches every level's far tables.
+    for (int level = payload::kMinLevel; level <= payload::kFirstOptimalLevel; ++level) {
+        std::size_t n = 1000;
+        Bytes b = testsupport::TextBytes(n, unsigned(level));
+        while (testsupport::GrownLevel(b.data(), b.size()) != level) b = testsupport::TextBytes(++n, unsigned(level));
+        Write(rt / ("window_level" + std::to_string(level)), b);
     }
     {
         // Stubs for the PE code: both widths, with and without relocations

@@ -464,6 +464,35 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
     EXPECT_EQ(GetFileAttributesW((std::wstring(cwd) + L"\\" + kGame).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A valid record in a key that denies writing: SETUP.EXE opens the record
+// for full access, is refused, and starts as if there were none (see
+// RecordTest.ARecordThatCannotBeWrittenReadsAsNone). Pinned as it behaves
+// today: the player's record is ignored, the dialog asks for the folder, and
+// the folder found or chosen there cannot be recorded either.
+TEST_F(SetupE2E, ReadOnlyRecordIsIgnored) {
+    const std::wstring folder = game.Path() + L"\\";
+    SetRecord(folder);
+    const DeniedKey denied(HKEY_CURRENT_USER, testsupport::RecordSectionPath());
+    ASSERT_TRUE(denied.Denies());
+    ASSERT_EQ(ReadRecord(), folder) << "the record reads with read access";
+
+    ChildProcess p = StartIdle(Exe());
+    FolderDialog d(p.Id());
+    ASSERT_TRUE(d.exit);
+    EXPECT_TRUE(TopLevelWindows(p.Id(), kUpdateCaption, true).empty()) << "the dialog comes alone";
+    EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{d.hwnd});
+    bool updateWindowShown = false;
+    Click(d.exit);
+    EXPECT_TRUE(WaitUntil([&] {
+        updateWindowShown |= !TopLevelWindows(p.Id(), kUpdateCaption, true).empty();
+        return !p.Running();
+    }));
+    EXPECT_FALSE(updateWindowShown);
+    EXPECT_EQ(p.WaitForExit(), 0u);
+    EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), kOldGame);
+    EXPECT_EQ(ReadRecord(), folder);
+}
+
 }  // namespace
 }  // namespace e2e
 

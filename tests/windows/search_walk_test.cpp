@@ -69,19 +69,6 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> v) {
     return v;
 }
 
-// Where the file system lists `name` in `folder`: the walk's order.
-int ListedAt(const std::wstring& folder, const std::wstring& name) {
-    WIN32_FIND_DATAW entry;
-    HANDLE listing = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    int at = -1;
-    for (int i = 0; listing != INVALID_HANDLE_VALUE && at < 0; ++i) {
-        if (name == entry.cFileName) at = i;
-        if (!FindNextFileW(listing, &entry)) break;
-    }
-    if (listing != INVALID_HANDLE_VALUE) FindClose(listing);
-    return at;
-}
-
 struct TreeCase {
     const char* name;
     std::vector<std::wstring> entries;
@@ -168,32 +155,24 @@ TEST(WalkFlags, HiddenAndSystemFoldersAreSearched) {
     EXPECT_EQ(Walk(L"D:\\hidden").found, L"D:\\hidden\\h");
 }
 
-// Markers in A\Bn and in A: the hit in Bn does not end A's listing, so a
-// marker listed after Bn in A names A; one listed before it is met first and
-// Bn is never entered. Either way A is recorded. The order is the file
-// system's: creating the two in both orders, under names on either side of
-// the marker's, gives both orders whether the disk lists entries in creation,
-// name or hash order.
+// Markers in A\<sub> and in A: the hit in <sub> does not end A's listing,
+// so a marker listed after <sub> in A names A; one listed before it is met
+// first and <sub> is never entered. Either way A is recorded. The listing
+// order is the file system's: both orders are made for certain.
 TEST(WalkOrder, MarkerInAFolderAndItsParent) {
-    int before = 0, after = 0;
-    for (int i = 0; i < 8; ++i) {
-        const std::wstring root = L"D:\\both" + std::to_wstring(i);
-        const std::wstring sub = (i < 4 ? L"B" : L"Z") + std::to_wstring(i * 37);
-        if (i % 2) {
-            MakeTree(root, {L"A\\" + kMarker, L"A\\" + sub + L"\\" + kMarker});
-        } else {
-            MakeTree(root, {L"A\\" + sub + L"\\" + kMarker, L"A\\" + kMarker});
-        }
+    for (const bool subFirst : {true, false}) {
+        SCOPED_TRACE(subFirst ? "subfolder listed first" : "marker listed first");
+        const std::wstring root = subFirst ? L"D:\\order-sub-first" : L"D:\\order-marker-first";
         const std::wstring a = root + L"\\A";
-        const bool subFirst = ListedAt(a, sub) < ListedAt(a, kMarker);
-        (subFirst ? after : before) += 1;
+        const std::wstring sub = a + L"\\" + testsupport::MakeSubfolderListed(a, kMarker, subFirst);
+        testsupport::MakePath(sub + L"\\" + kMarker);
 
         const Result r = Walk(root);
-        EXPECT_EQ(r.found, a) << "subfolder listed " << (subFirst ? "first" : "second");
-        const bool subEntered = std::find(r.entered.begin(), r.entered.end(), a + L"\\" + sub) != r.entered.end();
-        EXPECT_EQ(subEntered, subFirst);
+        EXPECT_EQ(r.found, a);
+        std::vector<std::wstring> entered = {root, a};
+        if (subFirst) entered.push_back(sub);
+        EXPECT_EQ(r.entered, entered);
     }
-    std::printf("marker listed before the subfolder in %d folders, after it in %d\n", before, after);
 }
 
 // A cancel stops the entering of folders, not the comparing of files: the
@@ -207,19 +186,22 @@ TEST(WalkCancel, FilesAreStillComparedOnTheWayBack) {
     EXPECT_EQ(r.found, L"D:\\cancel1\\A\\B");
     EXPECT_EQ(r.entered, (std::vector<std::wstring>{L"D:\\cancel1", L"D:\\cancel1\\A", L"D:\\cancel1\\A\\B"}));
 
-    // Cancelled inside A\B with no marker below: A's marker listed after B is a hit.
-    for (int i = 0; i < 8; ++i) {
-        const std::wstring root = L"D:\\cancel2-" + std::to_wstring(i);
-        const std::wstring sub = (i < 4 ? L"B" : L"Z") + std::to_wstring(i * 41);
-        if (i % 2) MakeTree(root, {L"A\\" + kMarker});
-        MakeTree(root, {L"A\\" + sub + L"\\x.txt", L"A\\" + sub + L"\\deeper\\", L"A\\" + kMarker});
+    // Cancelled inside A\<sub> with no marker below: A's marker listed
+    // after <sub> is a hit all the same; listed before it, it ends the walk
+    // before <sub> is entered.
+    for (const bool subFirst : {true, false}) {
+        SCOPED_TRACE(subFirst ? "subfolder listed first" : "marker listed first");
+        const std::wstring root = subFirst ? L"D:\\cancel2-sub-first" : L"D:\\cancel2-marker-first";
         const std::wstring a = root + L"\\A";
-        const bool subFirst = ListedAt(a, sub) < ListedAt(a, kMarker);
+        const std::wstring sub = a + L"\\" + testsupport::MakeSubfolderListed(a, kMarker, subFirst);
+        MakeTree(sub, {L"x.txt", L"deeper\\"});
         r = Walk(root, [&](Result& w, const std::wstring& f) {
-            if (f == a + L"\\" + sub) w.stop = true;
+            if (f == sub) w.stop = true;
         });
         EXPECT_EQ(r.found, a);
-        EXPECT_EQ(r.entered.size(), subFirst ? 3u : 2u);  // root, A, and B when listed first; never "deeper"
+        std::vector<std::wstring> entered = {root, a};  // never "deeper"
+        if (subFirst) entered.push_back(sub);
+        EXPECT_EQ(r.entered, entered);
     }
 
     // Cancelled at once with no marker anywhere: nothing further is entered.
