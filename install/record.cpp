@@ -16,14 +16,18 @@ bool g_failDataFetch = false;
 
 TRegIniFile::TRegIniFile(std::wstring_view keyPath) {
     const std::wstring path(keyPath);
-    RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                    key_.put(), nullptr);
+    // A key path the user may read but not change (an administrator's policy,
+    // a game installed for all users) still gives its record to a read.
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        key_.put(), nullptr) != ERROR_SUCCESS) {
+        RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key_.put());
+    }
 }
 
 std::wstring TRegIniFile::ReadString(std::wstring_view section, std::wstring_view name, std::wstring_view def) const {
     const std::wstring sectionZ(section), nameZ(name);
     os::UniqueKey sub;
-    if (!key_ || RegOpenKeyExW(key_.get(), sectionZ.c_str(), 0, KEY_ALL_ACCESS, sub.put()) != ERROR_SUCCESS)
+    if (!key_ || RegOpenKeyExW(key_.get(), sectionZ.c_str(), 0, KEY_READ, sub.put()) != ERROR_SUCCESS)
         return std::wstring(def);
 
     DWORD type = 0, size = 0;

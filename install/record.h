@@ -25,8 +25,9 @@ public:
 class TRegIniFile {
 public:
     // Opens the key path below HKEY_CURRENT_USER with full access, creating it
-    // when missing; a failure is not reported (reads then give their default,
-    // writes fail as if the section could not be created).
+    // when missing, or else for reading only; a failure is not reported (reads
+    // then give their default, writes fail as if the section could not be
+    // created). Reads ask for no more than read access, as the game does.
     explicit TRegIniFile(std::wstring_view keyPath);
 
     // The default when the section cannot be opened or the value is missing;

@@ -464,32 +464,27 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
     EXPECT_EQ(GetFileAttributesW((std::wstring(cwd) + L"\\" + kGame).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// A valid record in a key that denies writing: SETUP.EXE opens the record
-// for full access, is refused, and starts as if there were none (see
-// RecordTest.ARecordThatCannotBeWrittenReadsAsNone). Pinned as it behaves
-// today: the player's record is ignored, the dialog asks for the folder, and
-// the folder found or chosen there cannot be recorded either.
-TEST_F(SetupE2E, ReadOnlyRecordIsIgnored) {
+// A valid record in a key that denies writing (an administrator's policy, a
+// game installed for all users): SETUP.EXE reads it as the game does, with
+// read access, and updates the folder it names; the record stays as it was.
+TEST_F(SetupE2E, ReadOnlyRecordIsReadAndUpdated) {
     const std::wstring folder = game.Path() + L"\\";
+    WriteFileBytes(game / kGame, kOldGame);
     SetRecord(folder);
     const DeniedKey denied(HKEY_CURRENT_USER, testsupport::RecordSectionPath());
     ASSERT_TRUE(denied.Denies());
-    ASSERT_EQ(ReadRecord(), folder) << "the record reads with read access";
 
     ChildProcess p = StartIdle(Exe());
-    FolderDialog d(p.Id());
-    ASSERT_TRUE(d.exit);
-    EXPECT_TRUE(TopLevelWindows(p.Id(), kUpdateCaption, true).empty()) << "the dialog comes alone";
-    EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{d.hwnd});
-    bool updateWindowShown = false;
-    Click(d.exit);
-    EXPECT_TRUE(WaitUntil([&] {
-        updateWindowShown |= !TopLevelWindows(p.Id(), kUpdateCaption, true).empty();
-        return !p.Running();
-    }));
-    EXPECT_FALSE(updateWindowShown);
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.start) << "the update window, not the install-folder dialog";
+    EXPECT_TRUE(TopLevelWindows(p.Id(), kDialogCaption, true).empty());
+    Click(w.start);
+    InfoDialog info(p.Id());
+    ASSERT_TRUE(info.hwnd) << "no completion message";
+    EXPECT_EQ(info.text, L"アップデート完了しました");
+    Click(ChildWithText(info.hwnd, L"OK"));
     EXPECT_EQ(p.WaitForExit(), 0u);
-    EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), kOldGame);
+    EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
     EXPECT_EQ(ReadRecord(), folder);
 }
 

@@ -223,33 +223,24 @@ TEST_F(RecordTest, WriteFailuresNameTheSectionOrTheValueAndLeaveTheOldValue) {
 }
 
 // A record that can be read but not written: its section, or the key path
-// above it, denies setting values and creating subkeys. The game reads it
-// (KEY_READ), but TRegIniFile opens every key with KEY_ALL_ACCESS, reads
-// included, which such a key refuses: the read gives the default, and a
-// valid record reads as none. Pinned as the program behaves today, which
-// ignores such a player's record (SetupE2E.ReadOnlyRecordIsIgnored shows
-// what the player sees); reading with fewer rights would change it.
-TEST_F(RecordTest, ARecordThatCannotBeWrittenReadsAsNone) {
+// above it, denies setting values and creating subkeys (an administrator's
+// policy, a game installed for all users). The game reads it with read
+// access, and so does the program. (Writes into such a section fail:
+// WriteFailuresNameTheSectionOrTheValueAndLeaveTheOldValue.)
+TEST_F(RecordTest, ARecordThatCannotBeWrittenIsStillRead) {
     const std::wstring folder = L"C:\\Games\\Torvelin\\";
-    for (const wchar_t* denied : {L"KAVO\\TORVELIN", L"KAVO"}) {
+    for (const std::wstring& denied : {kSectionPath, kKey}) {
         SCOPED_TRACE(os::Narrow(denied));
-        SetRaw(L"KAVO\\TORVELIN", REG_SZ, Bytes16(folder));
-        {
-            const testsupport::DeniedKey deny(HKEY_CURRENT_USER, Path(denied));
-            ASSERT_TRUE(deny.Denies());
-            const auto raw = GetRaw(L"KAVO\\TORVELIN");  // as the game reads it
-            ASSERT_TRUE(raw);
-            EXPECT_EQ(raw->data, Bytes16(folder));
-            EXPECT_EQ(TRegIniFile(Path(L"KAVO")).ReadString(L"TORVELIN", L"GameDir", L"default"), L"default");
-        }
-        EXPECT_EQ(TRegIniFile(Path(L"KAVO")).ReadString(L"TORVELIN", L"GameDir", L"default"), folder)
-            << "full access again";
+        SetRaw(kSectionPath, REG_SZ, Bytes16(folder));
+        const testsupport::DeniedKey deny(HKEY_CURRENT_USER, Path(denied));
+        ASSERT_TRUE(deny.Denies());
+        EXPECT_EQ(TRegIniFile(Path(kKey)).ReadString(kSection, kValue, L"default"), folder);
     }
     SetRaw(kSectionPath, REG_SZ, Bytes16(folder));
     const testsupport::DeniedKey deny(HKEY_CURRENT_USER, Path(kSectionPath));
     ASSERT_TRUE(deny.Denies());
     RedirectCurrentUser();
-    EXPECT_EQ(install::ReadGameDir(), L"");
+    EXPECT_EQ(install::ReadGameDir(), folder);
 }
 
 TEST_F(RecordTest, TheRecordLivesUnderItsKeyPathSectionAndValue) {
