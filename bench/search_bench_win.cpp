@@ -27,6 +27,7 @@
 #include "install/Unit3.h"
 #include "install/search.h"
 #include "os/handle.h"
+#include "product/names.h"
 #include "shell/Unit1.h"
 #include "ui/app.h"
 
@@ -149,7 +150,7 @@ Search DialogSearch(double cancelAfter = -1) {
     User user;
     user.cancelAfter = cancelAfter;
     Form3->Show();
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\KAVO");
+    RegDeleteTreeW(HKEY_CURRENT_USER, product::kRecordKey<wchar_t>.text);
     const os::UniqueKernelHandle over(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     user.button1 = Form3->Button1->Handle();
     user.dialogThread = GetCurrentThreadId();
@@ -167,7 +168,7 @@ Search DialogSearch(double cancelAfter = -1) {
 }
 
 void StartDialog() {
-    ui::App().Initialize();
+    ui::App().Initialize({product::kFormClass<wchar_t>.text, product::kImageClass<wchar_t>.text});
     ui::App().CreateForm(Form1);
     ui::App().CreateForm(Form3);
     Form3->Show();
@@ -185,7 +186,7 @@ int BenchTree(const wchar_t* name, const std::wstring& root, int runs, int cance
         std::printf("%ls already holds a marker in %ls\n", root.c_str(), found.c_str());
         return 1;
     }
-    const std::wstring marker = last + L"\\MG_DATA.MBL";
+    const std::wstring marker = last + L"\\" + product::kMarkerFile<wchar_t>.text;
     const os::UniqueFile created(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     StartDialog();
 

@@ -1,8 +1,9 @@
-# The Windows side of the build: SETUP.EXE, the demo game it carries by
-# default, and the tests that run under Wine. Host tools that run at build time
-# (paypack, payinfo, make_test_containers) are built natively from the same
-# sources in <build>/host-tools, so the Windows presets need nothing prebuilt.
-# paypack carries this build's stub (SETUP_STUB.EXE) for paypack -s.
+# The Windows side of the build: the stub SETUP_STUB.EXE, SETUP.EXE made from
+# it by paypack -s, the demo game it carries by default, and the tests that run
+# under Wine. Host tools that run at build time (paypack, make_test_containers)
+# are built natively from the same sources in <build>/host-tools, so the
+# Windows presets need nothing prebuilt. paypack carries this build's stub for
+# paypack -s.
 #
 # UPDATER_STUB_ONLY: only the stub (the host presets build it this way for
 # their paypack).

@@ -10,10 +10,12 @@
 
 #include "payload/pack/encoder.h"
 #include "pe/version_info.h"
+#include "product/names.h"
 #include "tests/support/random_containers.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/synthetic_pe.h"
 #include "tests/support/token_writer.h"
+#include "tests/support/window_input.h"
 
 namespace {
 
@@ -104,13 +106,22 @@ int main(int argc, char** argv) {
         b.insert(b.end(), b.begin(), b.end());
         Write(rt / "block_twice", b);
     }
+    // Text that the round trip grows across the window at each level it
+    // uses there, so that the corpus replay reaches every level's far tables.
+    for (int level = payload::kMinLevel; level <= payload::kFirstOptimalLevel; ++level) {
+        std::size_t n = 1000;
+        Bytes b = testsupport::TextBytes(n, unsigned(level));
+        while (testsupport::GrownLevel(b.data(), b.size()) != level) b = testsupport::TextBytes(++n, unsigned(level));
+        Write(rt / ("window_level" + std::to_string(level)), b);
+    }
     {
         // Stubs for the PE code: both widths, with and without relocations
         // after the resources, carrying a version block; and that block alone.
         const fs::path pe = fs::path(argv[1]) / "pe";
         pe::ResourceSet s;
         s.Set(pe::ResourceName::Id(pe::kRtManifest), pe::ResourceName::Id(1), 0x409, Bytes(40, 'm'));
-        s.Set(pe::ResourceName::Id(pe::kRtRcdata), pe::ResourceName::Named(u"EXE"), 0x409, Bytes(20, 7));
+        s.Set(pe::ResourceName::Id(product::kPayloadResourceType),
+              pe::ResourceName::Named(product::kPayloadResource<char16_t>.text), 0x409, Bytes(20, 7));
         pe::VersionBlock root{u"VS_VERSION_INFO", false, Bytes(52, 0), {}};
         pe::Put32(root.value, 0, 0xFEEF04BD);
         pe::VersionBlock table{u"041104b0", true, {}, {}};

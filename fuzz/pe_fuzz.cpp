@@ -12,6 +12,7 @@
 #include "pe/resources.h"
 #include "pe/rewrite.h"
 #include "pe/version_info.h"
+#include "product/names.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const pe::Bytes file(data, data + size);
     try {
         pe::ResourceSet resources = pe::ReadResources(file, pe::ParseHeaders(file));
-        resources.Set(pe::ResourceName::Id(pe::kRtRcdata), pe::ResourceName::Named(u"EXE"), 0x409, {1, 2, 3});
+        resources.Set(pe::ResourceName::Id(product::kPayloadResourceType),
+                      pe::ResourceName::Named(product::kPayloadResource<char16_t>.text), 0x409, {1, 2, 3});
         const pe::RewriteResult out = pe::ReplaceResources(file, resources);
         const pe::ImageHeaders h = pe::ParseHeaders(out.file);
         FUZZ_CHECK(Canonical(pe::ReadResources(out.file, h)) == Canonical(resources));

@@ -22,12 +22,14 @@ targets=("$@")
 
 # Longest input per target. A container of 8 KiB reaches every token, the
 # flush points (a 3-byte match makes 4096 bytes) and every failure. The round
-# trip's cost grows with the input's length times the match lengths its
+# trip of the input as it is costs its length times the match lengths the
 # optimal parse weighs (up to 255 per byte): measured at 0.56 ms of CPU a run
 # at 1100 bytes, 0.94 at 1536, 1.4 at 2048, 2 to 4 at 8 KiB. 1100 bytes
 # still hold a 1024-byte match after a byte (the 1024 escape, the parse's cut
 # at a match of 1024) and every other token kind; longer seeds are fuzzed by
-# their first 1100 bytes, and the encoder's own tests cover the longer ones.
+# their first 1100 bytes. Matches from farther back than that come from the
+# target itself, which also packs each input grown across the whole window
+# (tests/support/window_input.h: about 17 to 19 KB, at one level of 1 to 7).
 declare -A max_len=([decoder]=8192 [roundtrip]=1100 [pe]=8192)
 
 cmake --preset fuzz >/dev/null

@@ -4,10 +4,12 @@
 
 #include "install/ansi_path.h"
 #include "install/chooser.h"
+#include "install/drives.h"
 #include "install/folders.h"
 #include "install/record.h"
 #include "install/search.h"
 #include "install/status_pacer.h"
+#include "product/names.h"
 #include "ui/app.h"
 #include "ui/message_dlg.h"
 
@@ -26,8 +28,6 @@ const ui::FormDef<TForm3> kLayout = {
     .sizeOf = ui::SizeOf::Client,
     .width = 418,
     .height = 175,
-    .left = 1074,
-    .top = 381,
     .onShow = &TForm3::FormShow,
     .controls =
         {
@@ -73,16 +73,15 @@ void TForm3::Button1Click() {
     SearchStop = false;
     FoundDir.clear();
 
-    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
-        const wchar_t drive[] = {letter, L':', L'\0'};
-        if (GetDriveTypeW(drive) != DRIVE_FIXED) continue;
-        SearchFolder(std::wstring(drive) + L"\\");
-        if (!FoundDir.empty()) {
-            // A failing write leaves the dialog open in the searching look.
-            install::WriteGameDir(FoundDir + L"\\");
-            Close();
-            return;
-        }
+    const bool found = install::ForEachDrive(install::Drives::Fixed, [this](wchar_t letter) {
+        SearchFolder(install::DriveRoot(letter));
+        return !FoundDir.empty();
+    });
+    if (found) {
+        // A failing write leaves the dialog open in the searching look.
+        install::WriteGameDir(FoundDir + L"\\");
+        Close();
+        return;
     }
     ui::MessageDlg(L"ＨＤＤ上にアップデート対象を発見できませんでした。", {ui::DlgButton::Abort});
     Button1->SetCaption(kIdleCaption);
@@ -116,7 +115,7 @@ void TForm3::Button2Click() {
     if (!install::SelectDirectory(dir)) return;
     dir = install::FullPath(dir);
     if (!install::HasAnsiSpelling(dir)) return;
-    if (!install::FileExists(dir + L"\\" + install::kMarkerFile)) return;
+    if (!install::FileExists(dir + L"\\" + product::kMarkerFile<wchar_t>.text)) return;
     install::WriteGameDir(dir + L"\\");
     Close();
 }

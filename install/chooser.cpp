@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "install/drives.h"
 #include "install/folders.h"
 #include "os/sized_string.h"
 #include "ui/form.h"
@@ -53,7 +54,7 @@ std::wstring RememberedFolder(wchar_t letter) {
     const wchar_t name[] = {L'=', letter, L':', L'\0'};
     wchar_t value[MAX_PATH];
     const DWORD got = GetEnvironmentVariableW(name, value, MAX_PATH);
-    if (got == 0 || got >= MAX_PATH) return std::wstring{letter, L':', L'\\'};
+    if (got == 0 || got >= MAX_PATH) return DriveRoot(letter);
     return value;
 }
 
@@ -81,7 +82,7 @@ void DrawFolderGlyph(HDC dc, int x, int y, bool open) {
 class DirectoryChooser final : public ui::Form {
 public:
     DirectoryChooser() {
-        CreateFrame(L"ディレクトリの選択", ui::Border::Dialog, ui::SizeOf::Client, kClientWidth, kClientHeight, 0, 0);
+        CreateFrame(L"ディレクトリの選択", ui::Border::Dialog, ui::SizeOf::Client, kClientWidth, kClientHeight);
 
         ui::Label* nameLabel = AddLabel(8, 8, L"ディレクトリ名(&N):");
         edit_ = AddEdit(RECT{8, 24, 308, 46}, L"", 0);
@@ -177,25 +178,24 @@ private:
         drives_->Clear();
         letters_.clear();
         const wchar_t current = folder_.empty() ? L'\0' : base::AsciiUpper(folder_[0]);
-        const DWORD mask = GetLogicalDrives();
-        for (int i = 0; i < 26; ++i) {
-            if (!(mask & (1u << i))) continue;
-            const wchar_t letter = static_cast<wchar_t>(L'A' + i);
+        ForEachDrive(Drives::Present, [this, current](wchar_t letter) {
             letters_.push_back(letter);
             const int index = drives_->Add(DriveText(letter));
             if (letter == current) drives_->SetSelected(index);
-        }
+            return false;
+        });
     }
 
     // "c: [LABEL]" for the disks whose label can be read without waiting on
     // a medium, "c:" for the others.
     static std::wstring DriveText(wchar_t letter) {
         std::wstring text{static_cast<wchar_t>(letter - L'A' + L'a'), L':'};
-        const wchar_t root[] = {letter, L':', L'\\', L'\0'};
-        const UINT type = GetDriveTypeW(root);
+        const std::wstring root = DriveRoot(letter);
+        const UINT type = GetDriveTypeW(root.c_str());
         wchar_t label[MAX_PATH + 1] = {};
         if ((type == DRIVE_FIXED || type == DRIVE_RAMDISK) &&
-            GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0) && label[0]) {
+            GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0) &&
+            label[0]) {
             text += L" [";
             text += label;
             text += L"]";
@@ -232,7 +232,7 @@ private:
         if (DirectoryExists(remembered)) {
             Open(remembered);
         } else {
-            Open(std::wstring{letter, L':', L'\\'});
+            Open(DriveRoot(letter));
         }
     }
 

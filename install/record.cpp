@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "os/unicode.h"
+#include "product/names.h"
 
 namespace install {
 
@@ -15,14 +16,18 @@ bool g_failDataFetch = false;
 
 TRegIniFile::TRegIniFile(std::wstring_view keyPath) {
     const std::wstring path(keyPath);
-    RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                    key_.put(), nullptr);
+    // A key path the user may read but not change (an administrator's policy,
+    // a game installed for all users) still gives its record to a read.
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        key_.put(), nullptr) != ERROR_SUCCESS) {
+        RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key_.put());
+    }
 }
 
 std::wstring TRegIniFile::ReadString(std::wstring_view section, std::wstring_view name, std::wstring_view def) const {
     const std::wstring sectionZ(section), nameZ(name);
     os::UniqueKey sub;
-    if (!key_ || RegOpenKeyExW(key_.get(), sectionZ.c_str(), 0, KEY_ALL_ACCESS, sub.put()) != ERROR_SUCCESS)
+    if (!key_ || RegOpenKeyExW(key_.get(), sectionZ.c_str(), 0, KEY_READ, sub.put()) != ERROR_SUCCESS)
         return std::wstring(def);
 
     DWORD type = 0, size = 0;
@@ -58,10 +63,14 @@ void TRegIniFile::WriteString(std::wstring_view section, std::wstring_view name,
         throw ERegistryException(base::FillPlaceholder("'%s' の設定に失敗しました", os::Narrow(name)));
 }
 
-std::wstring ReadGameDir() { return TRegIniFile(kRecordKeyPath).ReadString(kRecordSection, kRecordValue, L""); }
+std::wstring ReadGameDir() {
+    return TRegIniFile(product::kRecordKey<wchar_t>.text)
+        .ReadString(product::kRecordSection<wchar_t>.text, product::kRecordValue<wchar_t>.text, L"");
+}
 
 void WriteGameDir(std::wstring_view folder) {
-    TRegIniFile(kRecordKeyPath).WriteString(kRecordSection, kRecordValue, folder);
+    TRegIniFile(product::kRecordKey<wchar_t>.text)
+        .WriteString(product::kRecordSection<wchar_t>.text, product::kRecordValue<wchar_t>.text, folder);
 }
 
 }  // namespace install

@@ -1,6 +1,6 @@
-// The game folder record: HKEY_CURRENT_USER\Software\KAVO, subkey "TORVELIN",
-// value "GameDir" (REG_SZ), shared with the game itself. The folder is stored
-// with its trailing "\" and read back as is.
+// The game folder record: below HKEY_CURRENT_USER a key path, its subkey (the
+// section) and a REG_SZ value, named in product/names.h; shared with the game
+// itself. The folder is stored with its trailing "\" and read back as is.
 //
 // TRegIniFile treats a registry key path as an ini file: subkeys are sections,
 // named values are entries. Every use creates one, does one read or one write,
@@ -17,10 +17,6 @@
 
 namespace install {
 
-inline constexpr wchar_t kRecordKeyPath[] = L"Software\\KAVO";
-inline constexpr wchar_t kRecordSection[] = L"TORVELIN";
-inline constexpr wchar_t kRecordValue[] = L"GameDir";
-
 class ERegistryException : public base::Exception {
 public:
     using Exception::Exception;
@@ -29,8 +25,9 @@ public:
 class TRegIniFile {
 public:
     // Opens the key path below HKEY_CURRENT_USER with full access, creating it
-    // when missing; a failure is not reported (reads then give their default,
-    // writes fail as if the section could not be created).
+    // when missing, or else for reading only; a failure is not reported (reads
+    // then give their default, writes fail as if the section could not be
+    // created). Reads ask for no more than read access, as the game does.
     explicit TRegIniFile(std::wstring_view keyPath);
 
     // The default when the section cannot be opened or the value is missing;

@@ -3,17 +3,26 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "base/ascii.h"
 #include "install/ansi_path.h"
 #include "os/handle.h"
+#include "product/names.h"
 
 namespace install {
 namespace {
 
-constexpr std::size_t kMarkerLength = sizeof kMarkerFile / sizeof kMarkerFile[0] - 1;
+constexpr auto& kMarker = product::kMarkerFile<wchar_t>.text;
+constexpr std::size_t kMarkerLength = std::size(kMarker) - 1;
+// IsMarkerName upper-cases the name it is given, not the marker.
+static_assert([] {
+    for (wchar_t c : kMarker)
+        if (base::AsciiUpper(c) != c) return false;
+    return true;
+}());
 
 // A listing pattern must fit a plain (not "\\?\") path; longer ones are
 // skipped like any listing that cannot be opened. Checking it here rather
@@ -137,7 +146,7 @@ bool IsMarkerName(const wchar_t* name) {
     std::size_t i = 0;
     for (; name[i] != L'\0'; ++i) {
         if (i == kMarkerLength) return false;
-        if (base::AsciiUpper(name[i]) != kMarkerFile[i]) return false;
+        if (base::AsciiUpper(name[i]) != kMarker[i]) return false;
     }
     return i == kMarkerLength;
 }

@@ -1,6 +1,6 @@
 // The walk behind the automatic search: depth first through a folder and all
 // below it, in the order the file system lists entries, for the marker file
-// "MG_DATA.MBL" (ASCII letters in any case; folders of that name do not count).
+// (product/names.h; ASCII letters in any case; folders of that name do not count).
 // Folders whose names the system's ANSI code page cannot spell exactly are not
 // entered: the game could not read such a path from the record.
 //
@@ -33,11 +33,8 @@ using ListedEntry = base::Callback<>;
 void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, const EnterFolder& onEnter,
                   const ListedEntry& onEntry = {});
 
-// The marker file, which only the game folder holds.
-inline constexpr wchar_t kMarkerFile[] = L"MG_DATA.MBL";
-
-// The name comparison of the walk: kMarkerFile without regard to the case of
-// ASCII letters.
+// The name comparison of the walk: the marker file's name without regard to
+// the case of ASCII letters.
 bool IsMarkerName(const wchar_t* name);
 
 }  // namespace install

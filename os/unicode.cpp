@@ -1,23 +1,10 @@
 #include "os/unicode.h"
 
-#include <windows.h>
+#include "base/utf.h"
 
 namespace os {
 
-std::wstring Widen(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring out(std::size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string Narrow(std::wstring_view utf16) {
-    if (utf16.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(std::size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+std::wstring Widen(std::string_view utf8) { return base::Utf8ToUtf16<wchar_t>(utf8); }
+std::string Narrow(std::wstring_view utf16) { return base::Utf16ToUtf8<wchar_t>(utf16); }
 
 }  // namespace os

@@ -22,6 +22,10 @@ public:
     }
     std::optional<std::uint64_t> Remaining() const override { return size_ - pos_; }
 
+    // The whole block, whatever has been read.
+    const std::uint8_t* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+
 private:
     const std::uint8_t* data_;
     std::size_t size_;

@@ -4,14 +4,6 @@
 #include "payload/decoder.h"
 
 namespace payload {
-namespace {
-
-class NullSink final : public ByteSink {
-public:
-    void WriteBuffer(const void*, std::size_t) override {}
-};
-
-}  // namespace
 
 std::array<std::uint8_t, kPayloadInfoSize> SerializePayloadInfo(const PayloadInfo& info) {
     std::array<std::uint8_t, kPayloadInfoSize> out{};
@@ -31,9 +23,10 @@ std::optional<PayloadInfo> ParsePayloadInfo(const void* data, std::size_t size) 
 
 PayloadInfo DescribePayload(ByteSource& container) {
     NullSink discard;
-    ChecksumSink check(discard);
-    DecodePayload(container, check);
-    return {check.Size(), check.Crc()};
+    CountingSink counted(discard);
+    ChecksumSink checked(counted);
+    DecodePayload(container, checked);
+    return {counted.written(), checked.Crc()};
 }
 
 }  // namespace payload

@@ -1,7 +1,7 @@
-// What decoding a container must produce: its size and CRC-32. The build
-// computes it from the container it embeds and stores it as a second RCDATA
-// resource beside the container ("EXE" goes with "EXE_INFO"); the extraction
-// checks the decoded bytes against it before they replace the old file.
+// What decoding a container must produce: its size and CRC-32. paypack -s
+// computes it from the container it carries and stores it as a second resource
+// beside the container; the extraction checks the decoded bytes against it
+// before they replace the old file.
 //
 // Stored form, 12 bytes little-endian: size (64 bits), CRC-32 (32 bits).
 #pragma once
@@ -22,7 +22,6 @@ struct PayloadInfo {
 };
 
 inline constexpr std::size_t kPayloadInfoSize = 12;
-inline constexpr char kPayloadInfoSuffix[] = "_INFO";  // resource name of the info = payload name + suffix
 
 std::array<std::uint8_t, kPayloadInfoSize> SerializePayloadInfo(const PayloadInfo& info);
 // nullopt unless `size` is exactly kPayloadInfoSize.

@@ -1,6 +1,7 @@
 // Byte streams as the decoder sees them: a source it reads from and a sink it
 // writes to. A file, a memory block or a Windows resource can stand behind
-// either. Both follow one all-or-nothing contract:
+// either; below them, the sinks that every decoding shares: one that keeps
+// nothing and one that counts. Both follow one all-or-nothing contract:
 //
 //   ReadBuffer(buf, n)   n == 0 does nothing. Otherwise delivers exactly n bytes
 //                        from the current position and advances it, or throws
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/callback.h"
 #include "base/exception.h"
 
 namespace payload {
@@ -43,6 +45,31 @@ class ByteSink {
 public:
     virtual ~ByteSink() = default;
     virtual void WriteBuffer(const void* buffer, std::size_t count) = 0;
+};
+
+// Keeps nothing: for decoding only to learn what a container holds.
+class NullSink final : public ByteSink {
+public:
+    void WriteBuffer(const void*, std::size_t) override {}
+};
+
+// Passes writes through to another sink and counts the bytes it took; tells
+// `afterWrite`, when given, the count so far after each write.
+class CountingSink final : public ByteSink {
+public:
+    explicit CountingSink(ByteSink& inner, base::Callback<std::uint64_t> afterWrite = {})
+        : inner_(inner), afterWrite_(afterWrite) {}
+    void WriteBuffer(const void* buffer, std::size_t count) override {
+        inner_.WriteBuffer(buffer, count);
+        written_ += count;
+        afterWrite_(written_);
+    }
+    std::uint64_t written() const { return written_; }
+
+private:
+    ByteSink& inner_;
+    base::Callback<std::uint64_t> afterWrite_;
+    std::uint64_t written_ = 0;
 };
 
 }  // namespace payload

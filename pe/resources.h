@@ -11,7 +11,6 @@
 
 namespace pe {
 
-inline constexpr std::uint16_t kRtRcdata = 10;
 inline constexpr std::uint16_t kRtVersion = 16;
 inline constexpr std::uint16_t kRtManifest = 24;
 

@@ -1,6 +1,6 @@
 #include "pe/version_info.h"
 
-#include "pe/utf.h"
+#include "base/utf.h"
 
 namespace pe {
 namespace {
@@ -124,11 +124,12 @@ Bytes EditVersionInfo(const Bytes& data, const VersionEdits& e) {
     if (e.fileVersion) SetFixed(root, 8, *e.fileVersion);
     if (e.productVersion) SetFixed(root, 16, *e.productVersion);
     std::vector<std::pair<std::u16string, std::u16string>> strings;
-    if (e.company) strings.emplace_back(u"CompanyName", Utf8ToUtf16(*e.company, "--company"));
-    if (e.description) strings.emplace_back(u"FileDescription", Utf8ToUtf16(*e.description, "--description"));
+    if (e.company) strings.emplace_back(u"CompanyName", base::Utf8ToUtf16OrThrow(*e.company, "--company"));
+    if (e.description)
+        strings.emplace_back(u"FileDescription", base::Utf8ToUtf16OrThrow(*e.description, "--description"));
     if (e.fileVersion) strings.emplace_back(u"FileVersion", QuadText(*e.fileVersion));
-    if (e.copyright) strings.emplace_back(u"LegalCopyright", Utf8ToUtf16(*e.copyright, "--copyright"));
-    if (e.product) strings.emplace_back(u"ProductName", Utf8ToUtf16(*e.product, "--product"));
+    if (e.copyright) strings.emplace_back(u"LegalCopyright", base::Utf8ToUtf16OrThrow(*e.copyright, "--copyright"));
+    if (e.product) strings.emplace_back(u"ProductName", base::Utf8ToUtf16OrThrow(*e.product, "--product"));
     if (e.productVersion) strings.emplace_back(u"ProductVersion", QuadText(*e.productVersion));
     if (!strings.empty()) {
         VersionBlock* info = root.Child(u"StringFileInfo");
@@ -151,7 +152,7 @@ std::optional<std::string> VersionString(const VersionBlock& root, const std::u1
                 if (c == 0) break;
                 text.push_back(c);
             }
-            return Utf16ToUtf8(text);
+            return base::Utf16ToUtf8(text);
         }
     }
     return std::nullopt;

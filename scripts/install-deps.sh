@@ -22,8 +22,11 @@ packages=(
   # where the host cannot execute 32-bit code, the i686 build's tests run under
   # wine32 in an emulated x86-64 machine (scripts/guest-image.sh, guest-run.sh)
   qemu-system-x86 debootstrap e2fsprogs
-  # signing SETUP.EXE (scripts/sign.sh and its test), the release archives
+  # signing SETUP.EXE (scripts/sign.sh and its tests), the release archives;
+  # a key on a token goes through OpenSSL's PKCS#11 engine, and the tests make
+  # a software token (SoftHSM) and read its key's URI with p11tool
   osslsigncode openssl zip
+  libengine-pkcs11-openssl softhsm2 gnutls-bin
 )
 
 as_root() {

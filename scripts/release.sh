@@ -7,7 +7,7 @@
 #     LICENSES/      the licence texts of the runtime libraries linked in, from the
 #                    installed Debian packages' copyright files
 # and checks the folder as a new user would: paypack -s on the demo game, with
-# the stub that the shipped SETUP.EXE is built from.
+# the stub that the build's SETUP.EXE is made from.
 #   scripts/release.sh [--out DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -19,15 +19,16 @@
 #                     first time its image is built, 6 to 10 minutes) and the
 #                     screenshots come back here
 #
-# It builds the shipped i686 SETUP.EXE (build/windows/shell/SETUP.EXE). Where
-# this machine cannot execute 32-bit code it also builds the x86_64 build of
-# the same sources and runs that one under wine64 (see scripts/wine-env.sh),
-# unless --i686 is given.
+# It makes the shipped i686 SETUP.EXE (build/windows/shell/SETUP.EXE, the stub
+# filled in by paypack -s as a publisher does). Where this machine cannot
+# execute 32-bit code it also makes the x86_64 one from the same sources and
+# runs that under wine64 (see scripts/wine-env.sh), unless --i686 is given.
 #
 # The demo game folder is C:\Games\Torvelin in the Wine prefix of that build
 # (build/<preset>/wineprefix/drive_c/Games/Torvelin): the marker file
 # MG_DATA.MBL and an old TORVELIN.EXE (the demo game, version 1.00), recorded
 # in HKEY_CURRENT_USER\Software\KAVO\TORVELIN, GameDir = C:\Games\Torvelin\.
+# (The script takes these names from product/names.h.)
 #
 # With a working $DISPLAY, SETUP.EXE opens there and the script waits until you
 # close it. Without one, it runs on a private Xvfb and drives the update
@@ -51,7 +52,7 @@ while [ $# -gt 0 ]; do
     --no-record) record=; pass+=(--no-record) ;;
     --seconds) seconds=$2; pass+=(--seconds "$2"); shift ;;
     --i686) i686=1 ;;
-    -h|--help) sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -60,9 +61,10 @@ done
 [ -z "$container" ] || container=$(realpath "$container")
 
 . scripts/wine-env.sh
+. scripts/product-names.sh
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 
-build() {  # preset: SETUP.EXE with the chosen payload, and the old demo game
+build() {  # preset: SETUP.EXE with the chosen payload (target setup), and the old demo game
   cmake --preset "$1" -DSETUP_PAYLOAD="$payload" -DSETUP_PAYLOAD_CONTAINER="$container" >/dev/null
   cmake --build --preset "$1" -j "$jobs" --target setup demo_game demo_game_old
 }
@@ -90,7 +92,6 @@ if [ "$WINE_PRESET" != windows ]; then
   echo "--- this machine cannot execute 32-bit code: building the x86_64 SETUP.EXE to run under wine64"
   build "$WINE_PRESET"
 fi
-setup_exe="$WINE_BUILD/shell/SETUP.EXE"
 carried="${payload:-$WINE_BUILD/tools/demo_game/demo_game.exe}"
 
 own_display=
@@ -106,30 +107,31 @@ fi
 wine_run --init
 game="$WINE_PREFIX/drive_c/Games/Torvelin"
 mkdir -p "$game"
-printf 'demo marker\r\n' > "$game/MG_DATA.MBL"
-cp "$WINE_BUILD/tools/demo_game/demo_game_old.exe" "$game/TORVELIN.EXE"
+printf 'demo marker\r\n' > "$game/$MARKER_FILE"
+cp "$WINE_BUILD/tools/demo_game/demo_game_old.exe" "$game/$GAME_EXE"
+section="HKCU\\$RECORD_KEY\\$RECORD_SECTION"
 if [ -n "$record" ]; then
-  wine_run reg add 'HKCU\Software\KAVO\TORVELIN' /v GameDir /t REG_SZ /d 'C:\Games\Torvelin\' /f >/dev/null
-  echo "--- demo game folder C:\\Games\\Torvelin (old TORVELIN.EXE), recorded"
+  wine_run reg add "$section" /v "$RECORD_VALUE" /t REG_SZ /d 'C:\Games\Torvelin\' /f >/dev/null
+  echo "--- demo game folder C:\\Games\\Torvelin (old $GAME_EXE), recorded"
 else
-  wine_run reg delete 'HKCU\Software\KAVO\TORVELIN' /v GameDir /f >/dev/null 2>&1 || true
-  echo "--- demo game folder C:\\Games\\Torvelin (old TORVELIN.EXE), no record"
+  wine_run reg delete "$section" /v "$RECORD_VALUE" /f >/dev/null 2>&1 || true
+  echo "--- demo game folder C:\\Games\\Torvelin (old $GAME_EXE), no record"
 fi
 
 report() {
-  if cmp -s "$game/TORVELIN.EXE" "$carried"; then
-    echo "TORVELIN.EXE now holds the carried game."
-  elif cmp -s "$game/TORVELIN.EXE" "$WINE_BUILD/tools/demo_game/demo_game_old.exe"; then
-    echo "TORVELIN.EXE is still the old demo game."
+  if cmp -s "$game/$GAME_EXE" "$carried"; then
+    echo "$GAME_EXE now holds the carried game."
+  elif cmp -s "$game/$GAME_EXE" "$WINE_BUILD/tools/demo_game/demo_game_old.exe"; then
+    echo "$GAME_EXE is still the old demo game."
   else
-    echo "TORVELIN.EXE holds $(stat -c %s "$game/TORVELIN.EXE") bytes."
+    echo "$GAME_EXE holds $(stat -c %s "$game/$GAME_EXE") bytes."
   fi
 }
 
 if [ -n "$own_display" ]; then
   echo "--- SETUP.EXE on $DISPLAY; close it to end"
   status=0
-  wine_run "$setup_exe" || status=$?
+  wine_run "$WINE_SETUP_EXE" || status=$?
   echo "SETUP.EXE ended with exit code $status."
   report
   exit 0
@@ -137,7 +139,7 @@ fi
 
 mkdir -p screenshots
 deadline=$((SECONDS + seconds))
-wine_run "$setup_exe" &
+wine_run "$WINE_SETUP_EXE" &
 setup_pid=$!
 title='トルヴェリン・アップデーター'
 window=

@@ -28,7 +28,7 @@ trap wine_stop EXIT
 wine_start_xvfb
 wine_run --init
 wine_run explorer /desktop=shots,1024x768 "$(windows_path "$WINE_BUILD/tests/e2e/screenshot_poser.exe")" \
-  "$(windows_path "$WINE_BUILD/shell/SETUP.EXE")" "$(windows_path "$handshake")" &
+  "$(windows_path "$WINE_SETUP_EXE")" "$(windows_path "$handshake")" &
 poser=$!
 
 taken=0

@@ -17,6 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
+. scripts/product-names.sh
 
 wine_pick_flavour
 # scripts/windows-tests.sh has built the flavour and started an X server;
@@ -47,7 +48,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 rm -f "$WINEPREFIX/dosdevices/z:"
 mkdir -p "$WINEPREFIX/drive_c/bin"
-cp "$WINE_BUILD/shell/SETUP.EXE" "$WINE_BUILD/tests/windows/search_walk_test.exe" \
+cp "$WINE_SETUP_EXE" "$WINE_BUILD/tests/windows/search_walk_test.exe" \
    "$WINE_BUILD/tests/e2e/search_e2e_test.exe" "$WINE_BUILD/bench/search_bench.exe" "$WINEPREFIX/drive_c/bin/"
 
 cleanup() {
@@ -114,17 +115,17 @@ fixture_walk() {
   ln -s ../y "$d/pair/x/to-y"
   ln -s ../x "$d/pair/y/to-x"
   ln -s "$d/elsewhere/Game" "$d/linked/entry/game"
-  touch "$d/elsewhere/Game/MG_DATA.MBL" "$e/MG_DATA.MBL"
+  touch "$d/elsewhere/Game/$MARKER_FILE" "$e/$MARKER_FILE"
   mkdir -p "$f/Games/Foo"
-  touch "$f/Games/Foo/MG_DATA.MBL"
+  touch "$f/Games/Foo/$MARKER_FILE"
   # One tree behind six links, the marker made before them or after them.
   mkdir -p "$d/home/a/b" "$d/home/c" "$d/home/d/e/f"
   local i n
   for i in 0 1 2 3 4 5 6 7; do
     mkdir -p "$d/many$i"
-    if [ $((i % 2)) = 0 ]; then touch "$d/many$i/MG_DATA.MBL"; fi
+    if [ $((i % 2)) = 0 ]; then touch "$d/many$i/$MARKER_FILE"; fi
     for n in Desktop Documents Downloads Music Pictures Videos; do ln -s "$d/home" "$d/many$i/$n$i"; done
-    if [ $((i % 2)) = 1 ]; then touch "$d/many$i/MG_DATA.MBL"; fi
+    if [ $((i % 2)) = 1 ]; then touch "$d/many$i/$MARKER_FILE"; fi
   done
 }
 

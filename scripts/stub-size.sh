@@ -43,4 +43,4 @@ awk 'function hex(s,   v, i) { s = tolower(s); sub(/^0x/, "", s); v = 0; for (i 
     total[obj] += hex(sz)
   }
   END { for (o in total) if (total[o] > 0) printf "%8d  %s\n", total[o], o }
-' "$map" | sort -rn | head -n "$top"
+' "$map" | sort -rn | sed -n "1,${top}p"  # reads to the end: head would leave sort a broken pipe

@@ -8,7 +8,9 @@
 # under wine64 in a 64-bit prefix. Each build folder holds its own prefix
 # (<build>/wineprefix), made once and reused.
 
-# Sets WINE_PRESET, WINE_ARCH, WINE_BUILD, WINE_PREFIX. UPDATER_I686_GUEST=1
+# Sets WINE_PRESET, WINE_ARCH, WINE_BUILD, WINE_PREFIX, and WINE_SETUP_EXE: the
+# build's SETUP.EXE, which the build target `setup` makes from the stub with
+# paypack -s (SETUP_EXE in shell/CMakeLists.txt). UPDATER_I686_GUEST=1
 # takes this host for one that cannot execute 32-bit code, so that the emulated
 # test machine of scripts/guest-run.sh runs the i686 build even where wine32
 # could run here.
@@ -20,6 +22,7 @@ wine_pick_flavour() {
   fi
   WINE_BUILD="$PWD/build/$WINE_PRESET"
   WINE_PREFIX="$WINE_BUILD/wineprefix"
+  WINE_SETUP_EXE="$WINE_BUILD/shell/SETUP.EXE"
 }
 
 # Runs a Windows program (or --init) in the flavour's prefix.

@@ -4,6 +4,7 @@
 #include "install/Unit3.h"
 #include "install/record.h"
 #include "payload/update/extract.h"
+#include "product/names.h"
 #include "ui/message_dlg.h"
 
 TForm1* Form1 = nullptr;
@@ -17,8 +18,6 @@ const ui::FormDef<TForm1> kLayout = {
     .sizeOf = ui::SizeOf::Outer,
     .width = 538,
     .height = 291,
-    .left = 0,
-    .top = 0,
     .onCreate = &TForm1::FormCreate,
     .onShow = &TForm1::FormShow,
     .controls =
@@ -95,7 +94,7 @@ void TForm1::Button1Click() {
     Button4->SetEnabled(false);
     Button3->SetEnabled(false);
     ui::App().ProcessMessages();
-    ExtractResource(L"EXE", TargetDir + L"TORVELIN.EXE");
+    ExtractResource(product::kPayloadResource<wchar_t>.text, TargetDir + product::kGameExecutable<wchar_t>.text);
     ui::MessageDlg(L"アップデート完了しました", {ui::DlgButton::Ok});
     Close();
 }
@@ -103,5 +102,6 @@ void TForm1::Button1Click() {
 void TForm1::Button4Click() { Form3->ShowModal(); }
 
 void TForm1::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath) {
-    payload::ExtractResource(resourceName, targetPath);
+    payload::ExtractResource({product::kPayloadResourceType, resourceName, product::kPayloadInfoResource<wchar_t>.text},
+                             targetPath, product::kTemporaryFile<wchar_t>.text);
 }

@@ -5,6 +5,7 @@
 
 #include "install/Unit3.h"
 #include "os/handle.h"
+#include "product/names.h"
 #include "shell/Unit1.h"
 #include "ui/app.h"
 #include "ui/error_box.h"
@@ -17,13 +18,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Held for the whole run. Any last error counts, not only
     // ERROR_ALREADY_EXISTS: a guard we cannot be sure of is no guard.
     SetLastError(0);
-    const os::UniqueKernelHandle guard(CreateMutexW(nullptr, TRUE, L"DRX_SETUP"));
+    const os::UniqueKernelHandle guard(CreateMutexW(nullptr, TRUE, product::kSingleInstanceMutex<wchar_t>.text));
     if (!guard || GetLastError() != 0) return 1;  // another copy runs: end silently
 
     // An error while a window is created is shown here, and the program
     // then ends normally; errors inside event handlers never get this far.
     ui::RunGuarded([] {
-        ui::App().Initialize();
+        ui::App().Initialize({product::kFormClass<wchar_t>.text, product::kImageClass<wchar_t>.text});
         ui::App().CreateForm(Form1);  // the first form: the main window
         ui::App().CreateForm(Form3);
         ui::App().Run();

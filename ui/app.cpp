@@ -12,10 +12,10 @@ Application& App() {
 // The manifest's common-controls dependency makes user32 load the themed
 // controls through the activation context; importing comctl32 ourselves would
 // let a planted copy beside SETUP.EXE load before the first line runs.
-void Application::Initialize() {
+void Application::Initialize(const WindowClassNames& names) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    Form::RegisterWindowClass(instance);
-    Image::RegisterWindowClass(instance);
+    Form::RegisterWindowClass(instance, names.form);
+    Image::RegisterWindowClass(instance, names.image);
 }
 
 void Application::Adopt(std::unique_ptr<Form> form) {

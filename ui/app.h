@@ -13,10 +13,18 @@ namespace ui {
 
 class Form;
 
+// The program's names for the toolkit's window classes, of at most 31
+// characters each. Held, not copied: they must live as long as the program.
+struct WindowClassNames {
+    const wchar_t* form;   // the frame of every form
+    const wchar_t* image;  // image controls
+};
+
 class Application {
 public:
-    // Registers the window classes; call once before the first form.
-    void Initialize();
+    // Registers the window classes under the program's names; call once
+    // before the first form.
+    void Initialize(const WindowClassNames& names);
 
     // Creates a form; the first one created becomes the main form, whose
     // closing ends Run. `ref` points at the form before its constructor runs,

@@ -3,8 +3,6 @@
 namespace ui {
 namespace {
 
-constexpr wchar_t kImageClass[] = L"TorvelinImage";
-
 HWND CreateChild(const wchar_t* cls, DWORD style, HWND parent, int id, const RECT& r, const std::wstring& text,
                  DWORD exStyle = 0) {
     HWND hwnd = CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
@@ -118,8 +116,6 @@ int ListBox::Add(const std::wstring& text, LPARAM data) {
     return index;
 }
 
-int ListBox::Count() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)); }
-
 int ListBox::Selected() const { return static_cast<int>(SendMessageW(hwnd_, LB_GETCURSEL, 0, 0)); }
 
 void ListBox::SetSelected(int index) { SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0); }
@@ -181,9 +177,14 @@ void RegisterClassOfOurs(HINSTANCE instance, const wchar_t* name, WNDPROC proc, 
     RegisterClassExW(&wc);
 }
 
-void Image::RegisterWindowClass(HINSTANCE instance) { RegisterClassOfOurs(instance, kImageClass, WndProc); }
+const wchar_t* Image::className_ = nullptr;
 
-Image::Image(HWND parent, int id, const RECT& bounds) : Control(CreateChild(kImageClass, 0, parent, id, bounds, L"")) {
+void Image::RegisterWindowClass(HINSTANCE instance, const wchar_t* name) {
+    className_ = name;
+    RegisterClassOfOurs(instance, className_, WndProc);
+}
+
+Image::Image(HWND parent, int id, const RECT& bounds) : Control(CreateChild(className_, 0, parent, id, bounds, L"")) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 

@@ -117,7 +117,6 @@ public:
 
     void Clear();
     int Add(const std::wstring& text, LPARAM data = 0);
-    int Count() const;
     int Selected() const;  // -1 for none
     void SetSelected(int index);
     std::wstring ItemText(int index) const;
@@ -158,10 +157,12 @@ public:
     Image(HWND parent, int id, const RECT& bounds);
     ~Image() override;
     Canvas& GetCanvas();
-    static void RegisterWindowClass(HINSTANCE instance);
+    // Registers the image's class under `name`, which every image then takes.
+    static void RegisterWindowClass(HINSTANCE instance, const wchar_t* name);
 
 private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static const wchar_t* className_;
     void Paint(HDC dc) const;
     std::unique_ptr<Canvas> canvas_;
 };

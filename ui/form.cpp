@@ -8,8 +8,6 @@
 namespace ui {
 namespace {
 
-constexpr wchar_t kFormClass[] = L"TorvelinForm";
-
 // Child ids start above IDOK (1) and IDCANCEL (2), so that no keyboard
 // translation of the system's can ever pass for a click on one of ours.
 constexpr int kFirstControlId = 100;
@@ -46,12 +44,15 @@ Form::~Form() {
     hwnd_.reset();
 }
 
-void Form::RegisterWindowClass(HINSTANCE instance) {
-    RegisterClassOfOurs(instance, kFormClass, StaticWndProc, LoadIconW(nullptr, IDI_APPLICATION),
+const wchar_t* Form::className_ = nullptr;
+
+void Form::RegisterWindowClass(HINSTANCE instance, const wchar_t* name) {
+    className_ = name;
+    RegisterClassOfOurs(instance, className_, StaticWndProc, LoadIconW(nullptr, IDI_APPLICATION),
                         reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
-void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height, int left, int top) {
+void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height) {
     const FrameStyle fs = StyleOf(border);
     if (sizeOf == SizeOf::Client) {
         RECT r{0, 0, width, height};
@@ -70,7 +71,7 @@ void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int
             owner = App().MainForm()->Handle();
         }
     }
-    HWND hwnd = CreateWindowExW(fs.exStyle, kFormClass, caption, fs.style, left, top, width, height, owner, nullptr,
+    HWND hwnd = CreateWindowExW(fs.exStyle, className_, caption, fs.style, 0, 0, width, height, owner, nullptr,
                                 GetModuleHandleW(nullptr), this);
     if (!hwnd) throw std::bad_alloc();
     hwnd_.reset(hwnd);
@@ -145,14 +146,6 @@ int Form::Width() const {
 int Form::Height() const {
     const RECT r = OuterRect();
     return r.bottom - r.top;
-}
-
-void Form::SetLeft(int left) {
-    SetWindowPos(hwnd_.get(), nullptr, left, Top(), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void Form::SetTop(int top) {
-    SetWindowPos(hwnd_.get(), nullptr, Left(), top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Form::CentreOnScreen() {
@@ -252,10 +245,10 @@ void Form::SelectNext(bool forward) {
 }
 
 Form* Form::FromWindow(HWND hwnd) {
-    if (!hwnd) return nullptr;
+    if (!hwnd || !className_) return nullptr;
     HWND root = GetAncestor(hwnd, GA_ROOT);
     wchar_t cls[32];
-    if (!root || !GetClassNameW(root, cls, 32) || lstrcmpW(cls, kFormClass) != 0) return nullptr;
+    if (!root || !GetClassNameW(root, cls, 32) || lstrcmpW(cls, className_) != 0) return nullptr;
     return reinterpret_cast<Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
 }
 

@@ -30,17 +30,12 @@ public:
     Form& operator=(const Form&) = delete;
 
     HWND Handle() const { return hwnd_.get(); }
-    // Outer geometry, frame and title bar included.
-    int Left() const { return OuterRect().left; }
-    int Top() const { return OuterRect().top; }
+    // Outer size, frame and title bar included.
     int Width() const;
     int Height() const;
-    void SetLeft(int left);
-    void SetTop(int top);
     // Centred on the primary screen by its outer size; a form wider or taller
     // than the screen gets a negative left or top.
     void CentreOnScreen();
-    bool Visible() const { return IsWindowVisible(hwnd_.get()) != FALSE; }
 
     void Show();
     void ShowModal();
@@ -48,7 +43,8 @@ public:
 
     // The form whose window is `hwnd` or holds it; null for foreign windows.
     static Form* FromWindow(HWND hwnd);
-    static void RegisterWindowClass(HINSTANCE instance);
+    // Registers the frame's class under `name`, which every form then takes.
+    static void RegisterWindowClass(HINSTANCE instance, const wchar_t* name);
 
 protected:
     Form() = default;
@@ -56,8 +52,9 @@ protected:
     template <class F>
     void Build(F& self, const FormDef<F>& def);
 
-    // The pieces Build puts together, for forms laid out at run time.
-    void CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height, int left, int top);
+    // The pieces Build puts together, for forms laid out at run time. The
+    // window starts in the screen's corner, hidden, until it centres itself.
+    void CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height);
     Button* AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, base::Callback<> onClick);
     Label* AddLabel(int left, int top, const wchar_t* caption, int wrapWidth = 0);
     Image* AddImage(const RECT& bounds);
@@ -90,6 +87,7 @@ private:
     bool DialogKey(const MSG& msg);
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static const wchar_t* className_;
 
     UniqueWindow hwnd_;
     UniqueFont font_;
@@ -110,7 +108,7 @@ C* Form::Adopt(std::unique_ptr<C> control) {
 
 template <class F>
 void Form::Build(F& self, const FormDef<F>& def) {
-    CreateFrame(def.caption, def.border, def.sizeOf, def.width, def.height, def.left, def.top);
+    CreateFrame(def.caption, def.border, def.sizeOf, def.width, def.height);
     for (const ControlDef<F>& c : def.controls) {
         const RECT bounds{c.left, c.top, c.left + c.width, c.top + c.height};
         std::visit(

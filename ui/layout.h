@@ -1,7 +1,9 @@
-// A window's stored layout as data: what the form designer would have saved.
-// A form class keeps one FormDef of itself; Form::Build creates the window and
-// its controls from it, binds each control to the member that names it and
-// each click to the member handler.
+// A window's layout as a constant table, written by hand beside the form's
+// code: caption, frame and size, then each control's kind, place, size,
+// caption, tab order and click handler. A form class keeps one FormDef of
+// itself; Form::Build creates the window and its controls from it, binds each
+// control to the member that names it and each click to the member handler.
+// The table holds no position: every form centres itself before it shows.
 #pragma once
 
 #include <variant>
@@ -38,7 +40,6 @@ struct FormDef {
     Border border;
     SizeOf sizeOf;
     int width, height;
-    int left, top;                    // designed position; forms centre themselves before showing
     void (F::*onCreate)() = nullptr;  // runs inside construction
     void (F::*onShow)() = nullptr;    // runs on every showing, before the window is visible
     std::vector<ControlDef<F>> controls;

@@ -18,9 +18,9 @@ MatchFinder::MatchFinder(const std::uint8_t* data, std::size_t size, unsigned ma
       head_(new std::int32_t[std::size_t(1) << hashBits_]),
       prev_(new std::int32_t[ringMask_ + 1]),
       lastPair_(new std::int32_t[std::size_t(1) << hashBits_]) {
-    std::fill_n(head_.get(), std::size_t(1) << hashBits_, -1);
-    std::fill_n(prev_.get(), ringMask_ + 1, -1);
-    std::fill_n(lastPair_.get(), std::size_t(1) << hashBits_, -1);
+    ClearSlots(head_.get(), std::size_t(1) << hashBits_);
+    ClearSlots(prev_.get(), ringMask_ + 1);
+    ClearSlots(lastPair_.get(), std::size_t(1) << hashBits_);
 }
 
 void MatchFinder::Insert(std::size_t pos) {

@@ -27,6 +27,11 @@ inline unsigned HashBits(std::size_t size) {
 // the reach, or above the input when that is smaller.
 inline std::size_t RingMask(std::size_t size) { return std::bit_ceil(std::clamp<std::size_t>(size, 1, kRing)) - 1; }
 
+// Marks `n` slots empty (-1: every byte 0xFF) in one memset. Sanitizer
+// builds keep a fill loop as a loop of checked stores: a fifth of the fuzz
+// build's time to pack 20 KB at the fastest level.
+inline void ClearSlots(std::int32_t* slots, std::size_t n) { std::memset(slots, 0xFF, n * sizeof *slots); }
+
 // The first two and three bytes at p, hashed to `bits` bits; two bytes in 16
 // bits are themselves.
 inline unsigned Hash2(const std::uint8_t* p, unsigned bits) {

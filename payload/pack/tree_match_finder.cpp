@@ -18,8 +18,8 @@ TreeMatchFinder::TreeMatchFinder(const std::uint8_t* data, std::size_t size, uns
       head_(new std::int32_t[std::size_t(1) << hashBits_]),
       son_(new std::int32_t[2 * (ringMask_ + 1)]),
       lastPair_(new std::int32_t[std::size_t(1) << hashBits_]) {
-    std::fill_n(head_.get(), std::size_t(1) << hashBits_, -1);
-    std::fill_n(lastPair_.get(), std::size_t(1) << hashBits_, -1);
+    ClearSlots(head_.get(), std::size_t(1) << hashBits_);
+    ClearSlots(lastPair_.get(), std::size_t(1) << hashBits_);
 }
 
 ReachMatches TreeMatchFinder::Find(std::size_t pos) {

@@ -14,8 +14,6 @@
 namespace payload {
 namespace {
 
-constexpr wchar_t kTemporaryName[] = L"TORVELIN.$$$";
-
 // Virus scanners and indexers open a freshly written file for a moment; the
 // steps that meet it wait that out, for a bounded time.
 constexpr ULONGLONG kBusyBoundMs = 2000;
@@ -38,9 +36,8 @@ DWORD RetryWhileBusy(Step step) {
     }
 }
 
-PayloadInfo LoadInfo(HMODULE module, std::wstring_view resourceName) {
-    const std::wstring infoName = std::wstring(resourceName) + os::Widen(kPayloadInfoSuffix);
-    const ResourceSource record(module, infoName);
+PayloadInfo LoadInfo(HMODULE module, const PayloadResources& resources) {
+    const ResourceSource record(module, resources.type, resources.info);
     const auto info = ParsePayloadInfo(record.Data(), record.Size());
     if (!info) throw ECorruptData();
     return *info;
@@ -105,46 +102,31 @@ private:
     bool moved_ = false;
 };
 
-class ObservedSink final : public ByteSink {
-public:
-    ObservedSink(ByteSink& inner, const base::Callback<std::uint64_t>& observer) : inner_(inner), observer_(observer) {}
-    void WriteBuffer(const void* buffer, std::size_t count) override {
-        inner_.WriteBuffer(buffer, count);
-        written_ += count;
-        if (observer_) observer_(written_);
-    }
-
-private:
-    ByteSink& inner_;
-    const base::Callback<std::uint64_t>& observer_;
-    std::uint64_t written_ = 0;
-};
-
 }  // namespace
 
-std::wstring TemporaryPathFor(std::wstring_view targetPath) {
+std::wstring TemporaryPathFor(std::wstring_view targetPath, std::wstring_view temporaryName) {
     const auto end = targetPath.find_last_of(L"\\/:");
-    const std::wstring_view folder =
-        end == std::wstring_view::npos ? std::wstring_view() : targetPath.substr(0, end + 1);
-    return std::wstring(folder) + kTemporaryName;
+    std::wstring path(end == std::wstring_view::npos ? std::wstring_view() : targetPath.substr(0, end + 1));
+    return path.append(temporaryName);
 }
 
-void ExtractResource(std::wstring_view resourceName, std::wstring_view targetPath, const ExtractObserver& observer) {
+void ExtractResource(const PayloadResources& resources, std::wstring_view targetPath, std::wstring_view temporaryName,
+                     const ExtractObserver& observer) {
     const HMODULE self = GetModuleHandleW(nullptr);
-    ResourceSource source(self, resourceName);
-    const PayloadInfo expected = LoadInfo(self, resourceName);
+    ResourceSource source(self, resources.type, resources.container);
+    const PayloadInfo expected = LoadInfo(self, resources);
 
     const std::wstring target(targetPath);
-    const std::wstring temporary = TemporaryPathFor(target);
+    const std::wstring temporary = TemporaryPathFor(target, temporaryName);
     DeleteFileW(temporary.c_str());  // left by a killed run, if any
 
     os::UniqueFile lock = LockTarget(target);
     TemporaryFile temp(temporary, target);
     FileSink file(temp.Handle());
-    ObservedSink observed(file, observer.blockWritten);
-    ChecksumSink checked(observed);
+    CountingSink counted(file, observer.blockWritten);
+    ChecksumSink checked(counted);
     DecodePayload(source, checked);
-    if (checked.Size() != expected.size || checked.Crc() != expected.crc) throw ECorruptData();
+    if (counted.written() != expected.size || checked.Crc() != expected.crc) throw ECorruptData();
     temp.Flush();
 
     lock.reset();

@@ -2,11 +2,11 @@
 // program's own module over a target file, without ever losing the old one.
 //
 // Order of work, and what a failure at each step leaves behind:
-//   1. open the resource and its info record ("<name>_INFO")   EResNotFound; nothing touched
+//   1. open the resource and its info record                   EResNotFound; nothing touched
 //   2. check that the target could be created or truncated     EFCreateError; target untouched
 //      (read-only, hidden and system files are refused, as
 //      Windows refuses to create such a file over them)
-//   3. decode into "TORVELIN.$$$" in the target's folder       EReadError, EWriteError,
+//   3. decode into the temporary file in the target's folder   EReadError, EWriteError,
 //      and check size and CRC-32 against the info record        ECorruptData, out of memory
 //   4. flush the temporary file and move it over the target     EWriteError, EFCreateError
 //      in one step, retried for a moment while another
@@ -35,13 +35,22 @@ struct ExtractObserver {
     base::Callback<> beforeMove;
 };
 
+// The program's own resources that carry a payload, both of one type: the
+// container, and its PayloadInfo record (payload/payload_info.h).
+struct PayloadResources {
+    std::uint16_t type;
+    std::wstring_view container;
+    std::wstring_view info;
+};
+
 // Every failure throws (see above). The messages carry the resource name and
-// the target path exactly as passed.
-void ExtractResource(std::wstring_view resourceName, std::wstring_view targetPath,
+// the target path exactly as passed. Step 3 writes the file `temporaryName`
+// in the target's folder: a name no longer than the target's, so that a
+// target path that fits the system's limit leaves room for it.
+void ExtractResource(const PayloadResources& resources, std::wstring_view targetPath, std::wstring_view temporaryName,
                      const ExtractObserver& observer = {});
 
-// Where step 3 writes: a fixed name in the target's folder, never longer than
-// "TORVELIN.EXE", so a target path that fits the system's limit leaves room for it.
-std::wstring TemporaryPathFor(std::wstring_view targetPath);
+// Where step 3 writes: `temporaryName` in the target's folder.
+std::wstring TemporaryPathFor(std::wstring_view targetPath, std::wstring_view temporaryName);
 
 }  // namespace payload

@@ -1,5 +1,5 @@
-// A read-only source over an RCDATA resource of a loaded module: the bytes stay
-// in the module's image, so nothing needs releasing.
+// A read-only source over a resource of a loaded module: the bytes stay in the
+// module's image, so nothing needs releasing.
 #pragma once
 
 #include <windows.h>
@@ -14,19 +14,17 @@ namespace payload {
 
 class ResourceSource final : public ByteSource {
 public:
-    // Throws EResNotFound (with the name) when the module holds no RCDATA
-    // resource of that name or it cannot be loaded.
-    ResourceSource(HMODULE module, std::wstring_view name);
+    // Throws EResNotFound (with the name) when the module holds no resource
+    // of that type and name or it cannot be loaded.
+    ResourceSource(HMODULE module, std::uint16_t type, std::wstring_view name);
 
     void ReadBuffer(void* buffer, std::size_t count) override { bytes_.ReadBuffer(buffer, count); }
     std::optional<std::uint64_t> Remaining() const override { return bytes_.Remaining(); }
 
-    const std::uint8_t* Data() const { return data_; }
-    std::size_t Size() const { return size_; }
+    const std::uint8_t* Data() const { return bytes_.Data(); }
+    std::size_t Size() const { return bytes_.Size(); }
 
 private:
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
     MemorySource bytes_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "product/names.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/registry.h"
@@ -39,7 +40,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring exe = argv[1];
     gDir = argv[2];
     ScratchFolder game;
-    WriteFileBytes(game / L"TORVELIN.EXE", {'o', 'l', 'd'});
+    WriteFileBytes(game / product::kGameExecutable<wchar_t>.text, {'o', 'l', 'd'});
     int failures = 0;
 
     {  // No record: the install-folder dialog comes alone; then the chooser.

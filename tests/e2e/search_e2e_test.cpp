@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "os/unicode.h"
+#include "product/names.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/registry.h"
@@ -42,6 +43,14 @@ const std::wstring kChooserCaption = L"ディレクトリの選択";
 const std::wstring kNotFound = L"ＨＤＤ上にアップデート対象を発見できませんでした。";
 const std::wstring kIdle = L"自動検索";
 const std::wstring kSearching = L"中止";
+// The marker file (product/names.h), and its name with the ASCII letters
+// lowered: the search and the chooser take either.
+const std::wstring kMarker = product::kMarkerFile<wchar_t>.text;
+const std::wstring kLowerMarker = [] {
+    std::wstring name = kMarker;
+    for (wchar_t& c : name) c = c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c;
+    return name;
+}();
 
 // The install-folder dialog of a running SETUP.EXE; its controls in layout order.
 struct Dialog {
@@ -89,8 +98,8 @@ protected:
 
     // Makes `files` (see MakePath), starts SETUP.EXE in `folder` with no
     // record and waits for its dialog.
-    void Start(const std::vector<const wchar_t*>& files = {}, const std::wstring& folder = L"D:\\") {
-        for (const wchar_t* f : files) MakePath(f);
+    void Start(const std::vector<std::wstring>& files = {}, const std::wstring& folder = L"D:\\") {
+        for (const std::wstring& f : files) MakePath(f);
         setup_ = std::make_unique<ChildProcess>(StartIdle(SetupExe(), folder));
         dialog_ = std::make_unique<Dialog>(*setup_);
         ASSERT_TRUE(dialog_->Found());
@@ -138,7 +147,7 @@ constexpr Duration kWholeWalk = 10 * kDeadline;
 using OneFixedDrive = SearchTest;
 
 TEST_F(OneFixedDrive, FindsTheGameFolderAndOpensTheUpdateWindow) {
-    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Other\\readme.txt", L"D:\\Games\\Foo\\MG_DATA.MBL"}));
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Other\\readme.txt", L"D:\\Games\\Foo\\" + kMarker}));
     ASSERT_TRUE(dialog().Idle());
 
     Click(dialog().button1);
@@ -165,7 +174,7 @@ TEST_F(OneFixedDrive, FindsTheGameFolderAndOpensTheUpdateWindow) {
 // one winding down.
 struct HitCase {
     const char* name;
-    std::vector<const wchar_t*> files;
+    std::vector<std::wstring> files;
     int clicks;
     const wchar_t* record;
     const wchar_t* status;  // the last folder entered
@@ -195,10 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Winding down after the cancel still compares the files of the
         // folders on the way back: a marker in the root counts, recorded as "D:\\".
-        HitCase{"marker-met-winding-down", {L"D:\\a\\b\\x.txt", L"D:\\MG_DATA.MBL"}, 2, L"D:\\\\", L"検索中 D:\\"},
+        HitCase{"marker-met-winding-down", {L"D:\\a\\b\\x.txt", L"D:\\" + kMarker}, 2, L"D:\\\\", L"検索中 D:\\"},
         // The nested search finds it; the outer one winds down and records it again.
         HitCase{"double-click-on-cancel",
-                {L"D:\\Games\\Foo\\MG_DATA.MBL"},
+                {L"D:\\Games\\Foo\\" + kMarker},
                 3,
                 L"D:\\\\Games\\Foo\\",
                 L"検索中 D:\\\\Games\\Foo"}),
@@ -209,12 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     TwoFixedDrives, Hit,
     testing::Values(
-        HitCase{"both", {L"D:\\Game1\\MG_DATA.MBL", L"E:\\MG_DATA.MBL"}, 1, L"D:\\\\Game1\\", L"検索中 D:\\\\Game1"},
-        HitCase{"second-root", {L"D:\\a\\x.txt", L"E:\\MG_DATA.MBL"}, 1, L"E:\\\\", L"検索中 E:\\"},
+        HitCase{"both", {L"D:\\Game1\\" + kMarker, L"E:\\" + kMarker}, 1, L"D:\\\\Game1\\", L"検索中 D:\\\\Game1"},
+        HitCase{"second-root", {L"D:\\a\\x.txt", L"E:\\" + kMarker}, 1, L"E:\\\\", L"検索中 E:\\"},
         // A folder whose name code page 932 cannot spell is never entered:
         // the game could not read it from the record. The search goes on.
         HitCase{"hangul-folder-passed-over",
-                {L"D:\\게임\\MG_DATA.MBL", L"E:\\Game\\MG_DATA.MBL"},
+                {L"D:\\게임\\" + kMarker, L"E:\\Game\\" + kMarker},
                 1,
                 L"E:\\\\Game\\",
                 L"検索中 E:\\\\Game"}),
@@ -223,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- searches that find nothing ----------------------------------------------
 
 TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
-    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\c\\x.txt", L"D:\\MG_DATA.MBL\\not-a-marker.txt"}));
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\c\\x.txt", L"D:\\" + kMarker + L"\\not-a-marker.txt"}));
     Click(dialog().button1);
     ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
     EXPECT_TRUE(dialog().SearchingLook());  // idle only once the message is dismissed
@@ -244,7 +253,7 @@ TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
 }
 
 TEST_F(OneFixedDrive, CancelTurnsIdleAtOnceAndReportsNothingFound) {
-    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt", L"D:\\c\\MG_DATA.MBL"}));  // below the root: never reached
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt", L"D:\\c\\" + kMarker}));  // below the root: never reached
     Click(dialog().button1);
     Click(dialog().button1);
     ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
@@ -303,9 +312,9 @@ TEST_F(OneFixedDrive, CloseDuringASearchTakesEffectWhenItEnds) {
 // A record that cannot be written: the error box, then the dialog stays in
 // the searching look until one click restores the idle look.
 TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
-    const DeniedKey denied(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN");
+    const DeniedKey denied(HKEY_CURRENT_USER, RecordSectionPath());
     ASSERT_TRUE(denied.Denies());
-    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\MG_DATA.MBL"}));
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\" + kMarker}));
     Click(dialog().button1);
 
     const MessageBoxView error = WaitForMessageBox(setup().Id());
@@ -330,7 +339,7 @@ using TwoFixedDrives = SearchTest;
 TEST_F(TwoFixedDrives, CloseDuringASearchThatFindsTheFolder) {
     const BusyTree busy;
     ASSERT_TRUE(busy.OnD());
-    ASSERT_NO_FATAL_FAILURE(Start({L"E:\\Game\\MG_DATA.MBL"}));
+    ASSERT_NO_FATAL_FAILURE(Start({L"E:\\Game\\" + kMarker}));
     Click(dialog().button1);
     ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
     CloseFromTitleBar(dialog().window);
@@ -356,7 +365,7 @@ TEST_F(TwoFixedDrives, NestedSearchWithoutAHitHandsBackToTheOuterWalk) {
     ASSERT_NE(box.window, nullptr);
     EXPECT_EQ(box.text, kNotFound);
     EXPECT_TRUE(dialog().SearchingLook()) << "the nested search reports before it turns idle";
-    MakePath(L"E:\\Game\\MG_DATA.MBL");
+    MakePath(L"E:\\Game\\" + kMarker);
     box.Press(L"中止(&A)");
     ASSERT_TRUE(WaitHidden(box.window));
 
@@ -375,7 +384,7 @@ TEST_F(TwoFixedDrives, NestedSearchWithoutAHitHandsBackToTheOuterWalk) {
 using NonFixedDrives = SearchTest;
 
 TEST_F(NonFixedDrives, MarkersOnlyOnRemovableNetworkAndCdDrivesAreNotFound) {
-    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\MG_DATA.MBL", L"E:\\Games\\MG_DATA.MBL", L"F:\\MG_DATA.MBL", L"G:\\empty\\"}));
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\" + kMarker, L"E:\\Games\\" + kMarker, L"F:\\" + kMarker, L"G:\\empty\\"}));
     Click(dialog().button1);
     ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
     EXPECT_EQ(dialog().Status(), L"検索中 G:\\\\empty");  // only G: was walked
@@ -431,7 +440,7 @@ using ChooserTest = SearchTest;
 
 struct TypedCase {
     const char* name;
-    std::vector<const wchar_t*> files;
+    std::vector<std::wstring> files;
     const wchar_t* typed;
     const wchar_t* record;  // null: not accepted, the dialog stays open
     void (*prepare)() = nullptr;
@@ -442,8 +451,8 @@ void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
 // A last-write time before 1980, which DOS dates cannot hold: the marker
 // counts all the same.
 void DateMarkerBefore1980() {
-    const os::UniqueFile file(
-        CreateFileW(L"D:\\Games\\Foo\\MG_DATA.MBL", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    const os::UniqueFile file(CreateFileW((L"D:\\Games\\Foo\\" + kMarker).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
     SYSTEMTIME st{};
     st.wYear = 1975;
     st.wMonth = 6;
@@ -456,7 +465,7 @@ void DateMarkerBefore1980() {
 class ChooserTyped : public ChooserTest, public testing::WithParamInterface<TypedCase> {};
 
 TEST_P(ChooserTyped, AcceptsOnlyAFolderHoldingTheMarker) {
-    for (const wchar_t* f : GetParam().files) MakePath(f);
+    for (const std::wstring& f : GetParam().files) MakePath(f);
     if (GetParam().prepare) GetParam().prepare();
     Start();
     const Chooser chooser(*setup_, *dialog_);
@@ -482,25 +491,25 @@ TEST_P(ChooserTyped, AcceptsOnlyAFolderHoldingTheMarker) {
 INSTANTIATE_TEST_SUITE_P(
     Chooser, ChooserTyped,
     testing::Values(
-        TypedCase{"good", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
-        TypedCase{"lower-case-marker", {L"D:\\Games\\Foo\\mg_data.mbl"}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
+        TypedCase{"good", {L"D:\\Games\\Foo\\" + kMarker}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
+        TypedCase{"lower-case-marker", {L"D:\\Games\\Foo\\" + kLowerMarker}, L"D:\\Games\\Foo", L"D:\\Games\\Foo\\"},
         TypedCase{"marker-dated-1975",
-                  {L"D:\\Games\\Foo\\MG_DATA.MBL"},
+                  {L"D:\\Games\\Foo\\" + kMarker},
                   L"D:\\Games\\Foo",
                   L"D:\\Games\\Foo\\",
                   DateMarkerBefore1980},
-        TypedCase{"drive-root", {L"D:\\MG_DATA.MBL"}, L"D:\\", L"D:\\\\"},
-        TypedCase{"trailing-separator", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"D:\\Games\\Foo\\", L"D:\\Games\\Foo\\\\"},
+        TypedCase{"drive-root", {L"D:\\" + kMarker}, L"D:\\", L"D:\\\\"},
+        TypedCase{"trailing-separator", {L"D:\\Games\\Foo\\" + kMarker}, L"D:\\Games\\Foo\\", L"D:\\Games\\Foo\\\\"},
         // Recorded as the full path: the game starts from its own folder.
-        TypedCase{"relative", {L"D:\\Games\\Foo\\MG_DATA.MBL"}, L"Games\\Foo", L"D:\\Games\\Foo\\"},
+        TypedCase{"relative", {L"D:\\Games\\Foo\\" + kMarker}, L"Games\\Foo", L"D:\\Games\\Foo\\"},
         TypedCase{"relative-with-dots",
-                  {L"D:\\Games\\Foo\\MG_DATA.MBL"},
+                  {L"D:\\Games\\Foo\\" + kMarker},
                   L"Games\\..\\Games\\.\\Foo\\",
                   L"D:\\Games\\Foo\\\\"},
         // A folder the game could not read from the record counts as one without the marker.
-        TypedCase{"hangul-folder", {L"D:\\게임\\MG_DATA.MBL"}, L"D:\\게임", nullptr},
+        TypedCase{"hangul-folder", {L"D:\\게임\\" + kMarker}, L"D:\\게임", nullptr},
         TypedCase{"no-marker", {L"D:\\Games\\Foo\\readme.txt"}, L"D:\\Games\\Foo", nullptr},
-        TypedCase{"marker-is-a-folder", {L"D:\\Games\\Foo\\mg_data.mbl\\"}, L"D:\\Games\\Foo", nullptr}),
+        TypedCase{"marker-is-a-folder", {L"D:\\Games\\Foo\\" + kLowerMarker + L"\\"}, L"D:\\Games\\Foo", nullptr}),
     [](const testing::TestParamInfo<TypedCase>& p) {
         std::string n = p.param.name;
         for (char& ch : n) ch = ch == '-' ? '_' : ch;
@@ -510,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Opening folders in the tree fills the edit box; the next showing starts
 // at the folder last opened, also after a cancel.
 TEST_F(ChooserTest, FoldersOpenedInTheTreeAreRememberedAndChosen) {
-    MakePath(L"D:\\Games\\Foo\\MG_DATA.MBL");
+    MakePath(L"D:\\Games\\Foo\\" + kMarker);
     Start();
     {
         const Chooser chooser(*setup_, *dialog_);
@@ -534,7 +543,7 @@ TEST_F(ChooserTest, FoldersOpenedInTheTreeAreRememberedAndChosen) {
     EXPECT_EQ(again.Rows(), 3);  // D:\, Games, Foo
     again.OpenRow(2);
     ASSERT_TRUE(WaitUntil([&] { return TextOf(again.edit) == L"D:\\Games\\Foo"; }));
-    EXPECT_EQ(SendMessageW(again.files, LB_GETCOUNT, 0, 0), 1);  // MG_DATA.MBL, in grey
+    EXPECT_EQ(SendMessageW(again.files, LB_GETCOUNT, 0, 0), 1);  // the marker, in grey
     again.Ok();
     ASSERT_TRUE(WaitHidden(dialog_->window));
     EXPECT_EQ(ReadRecord(), L"D:\\Games\\Foo\\");
@@ -586,7 +595,7 @@ TEST_F(ChooserTest, KeyboardReachesEveryControl) {
 
 // Every way of backing out returns nothing and changes nothing.
 TEST_F(ChooserTest, CancelEscapeAndTheCloseBoxChooseNothing) {
-    MakePath(L"D:\\MG_DATA.MBL");
+    MakePath(L"D:\\" + kMarker);
     Start();
     const std::vector<std::function<void(const Chooser&)>> ways = {
         [](const Chooser& c) { Click(ChildWithText(c.window, L"キャンセル")); },
@@ -640,9 +649,9 @@ TEST_F(ChooserTest, MissingFolderIsCreatedOnlyAfterYes) {
 // A chosen game folder whose record cannot be written: the error box, and the
 // dialog stays open without a record.
 TEST_F(ChooserTest, RecordThatCannotBeWrittenLeavesTheDialogOpen) {
-    const DeniedKey denied(HKEY_CURRENT_USER, L"Software\\KAVO\\TORVELIN");
+    const DeniedKey denied(HKEY_CURRENT_USER, RecordSectionPath());
     ASSERT_TRUE(denied.Denies());
-    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\MG_DATA.MBL"}));
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\" + kMarker}));
     const Chooser chooser(*setup_, *dialog_);
     ASSERT_TRUE(chooser.Found());
     chooser.Type(L"D:\\Games\\Foo");
@@ -651,7 +660,7 @@ TEST_F(ChooserTest, RecordThatCannotBeWrittenLeavesTheDialogOpen) {
     const MessageBoxView error = WaitForMessageBox(setup_->Id());
     ASSERT_NE(error.hwnd, nullptr);
     EXPECT_EQ(error.caption, L"Setup");
-    EXPECT_EQ(error.text, L"キー TORVELIN の作成に失敗しました.");
+    EXPECT_EQ(error.text, L"キー " + std::wstring(product::kRecordSection<wchar_t>.text) + L" の作成に失敗しました.");
     EXPECT_TRUE(IsWindowVisible(dialog_->window));
     PostMessageW(error.hwnd, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitHidden(error.hwnd));

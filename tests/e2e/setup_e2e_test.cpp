@@ -3,11 +3,12 @@
 //
 //   setup_e2e_test SETUP_EXE CARRIED_EXE
 //
-// CARRIED_EXE is the executable SETUP.EXE carries: what TORVELIN.EXE must
-// become. Both are host paths as CTest gives them.
+// CARRIED_EXE is the executable SETUP.EXE carries: what the game executable
+// must become. Both are host paths as CTest gives them.
 #include <gtest/gtest.h>
 
 #include "os/unicode.h"
+#include "product/names.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/registry.h"
 #include "tests/windows/support/setup_exe.h"
@@ -21,6 +22,8 @@ using namespace testsupport;
 const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター";
 const std::wstring kDialogCaption = L"インストール先不明";
 const std::vector<unsigned char> kOldGame = {'o', 'l', 'd', ' ', 'g', 'a', 'm', 'e'};
+const std::wstring kGame = product::kGameExecutable<wchar_t>.text;
+const std::wstring kMarker = product::kMarkerFile<wchar_t>.text;
 
 std::wstring g_setup, g_carried;
 
@@ -107,12 +110,12 @@ class SetupE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         DeleteRecord();
-        WriteFileBytes(game / L"TORVELIN.EXE", kOldGame);
-        WriteFileBytes(game / L"MG_DATA.MBL", {'m'});
+        WriteFileBytes(game / kGame, kOldGame);
+        WriteFileBytes(game / kMarker, {'m'});
     }
     void TearDown() override {
         DeleteRecord();
-        DeleteFileW((game / L"MG_DATA.MBL").c_str());
+        DeleteFileW((game / kMarker).c_str());
     }
 
     static std::wstring Exe() { return g_setup; }
@@ -176,7 +179,7 @@ TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
     PressKey(w.start, VK_ESCAPE);
     EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 1500ms));
     EXPECT_TRUE(IsWindowVisible(w.hwnd));
-    EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), kOldGame);
+    EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
 
     Click(w.exit);
     EXPECT_EQ(p.WaitForExit(), 0u);
@@ -224,12 +227,12 @@ TEST_F(SetupE2E, BannerGradientAndText) {
 }
 
 // However the completion message is dismissed, the program ends next with
-// exit code 0 and TORVELIN.EXE is the carried executable.
+// exit code 0 and the game executable is the carried one.
 TEST_F(SetupE2E, WholeUpdate) {
     enum class Dismiss { ClickOk, Enter, Escape, CloseBox };
     for (Dismiss how : {Dismiss::ClickOk, Dismiss::Enter, Dismiss::Escape, Dismiss::CloseBox}) {
         SCOPED_TRACE(static_cast<int>(how));
-        WriteFileBytes(game / L"TORVELIN.EXE", kOldGame);
+        WriteFileBytes(game / kGame, kOldGame);
         SetRecord(game.Path() + L"\\");
         ChildProcess p = StartIdle(Exe());
         UpdateWindow w(p.Id());
@@ -251,7 +254,7 @@ TEST_F(SetupE2E, WholeUpdate) {
             case Dismiss::CloseBox: CloseFromTitleBar(info.hwnd); break;
         }
         EXPECT_EQ(p.WaitForExit(), 0u);
-        EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), Payload());
+        EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
     }
 }
 
@@ -291,8 +294,8 @@ TEST_F(SetupE2E, GuardNameHeldByAnotherProgramEndsSilently) {
         const char* what;
         HANDLE (*take)();
     } holders[] = {
-        {"mutex", [] { return CreateMutexW(nullptr, TRUE, L"DRX_SETUP"); }},
-        {"event", [] { return CreateEventW(nullptr, TRUE, FALSE, L"DRX_SETUP"); }},
+        {"mutex", [] { return CreateMutexW(nullptr, TRUE, product::kSingleInstanceMutex<wchar_t>.text); }},
+        {"event", [] { return CreateEventW(nullptr, TRUE, FALSE, product::kSingleInstanceMutex<wchar_t>.text); }},
     };
     for (const auto& holder : holders) {
         SCOPED_TRACE(holder.what);
@@ -373,7 +376,7 @@ TEST_F(SetupE2E, RecordWrittenWhileTheDialogShowsBringsUpTheWindow) {
     ASSERT_TRUE(w.hwnd);
     EXPECT_FALSE(IsWindowVisible(d.hwnd));
     UpdateToTheEnd(p, w);
-    EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), Payload());
+    EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
 }
 
 TEST_F(SetupE2E, FailedExtractionLeavesButtonsDisabledAndTitleBarCloses) {
@@ -386,7 +389,7 @@ TEST_F(SetupE2E, FailedExtractionLeavesButtonsDisabledAndTitleBarCloses) {
     const MessageBoxView box = WaitForMessageBox(p.Id());
     ASSERT_TRUE(box.hwnd) << "no error box";
     EXPECT_EQ(box.caption, L"Setup");
-    EXPECT_EQ(box.text, L"ファイル " + missing + L"TORVELIN.EXE を作成できません.");
+    EXPECT_EQ(box.text, L"ファイル " + missing + kGame + L" を作成できません.");
     EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the box disables the program's windows";
     Click(GetDlgItem(box.hwnd, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(w.hwnd) != FALSE; }));
@@ -394,12 +397,12 @@ TEST_F(SetupE2E, FailedExtractionLeavesButtonsDisabledAndTitleBarCloses) {
     EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 500ms));
     CloseFromTitleBar(w.hwnd);
     EXPECT_EQ(p.WaitForExit(), 0u);
-    EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), kOldGame);
+    EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
 }
 
 TEST_F(SetupE2E, ChangeDestinationTakesEffectOnlyAtTheNextStart) {
     ScratchFolder other;
-    WriteFileBytes(other / L"TORVELIN.EXE", kOldGame);
+    WriteFileBytes(other / kGame, kOldGame);
     SetRecord(game.Path() + L"\\");
     ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
@@ -413,8 +416,8 @@ TEST_F(SetupE2E, ChangeDestinationTakesEffectOnlyAtTheNextStart) {
     Click(d.exit);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
     UpdateToTheEnd(p, w);
-    EXPECT_EQ(ReadFileBytes(game / L"TORVELIN.EXE"), Payload());
-    EXPECT_EQ(ReadFileBytes(other / L"TORVELIN.EXE"), kOldGame);
+    EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
+    EXPECT_EQ(ReadFileBytes(other / kGame), kOldGame);
 }
 
 // A record that cannot be read: the error at creation, the dialog, the error
@@ -424,7 +427,8 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
     const DWORD number = 7;
     SetRecordRaw(REG_DWORD, &number, sizeof number);
     ChildProcess p = StartIdle(Exe());
-    const std::wstring typeError = L"'GameDir' のデータ型が不正です.";
+    const std::wstring typeError =
+        L"'" + std::wstring(product::kRecordValue<wchar_t>.text) + L"' のデータ型が不正です.";
 
     MessageBoxView box = WaitForMessageBox(p.Id());
     ASSERT_TRUE(box.hwnd);
@@ -457,7 +461,31 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
     EXPECT_EQ(p.WaitForExit(), 0u);
     wchar_t cwd[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, cwd);
-    EXPECT_EQ(GetFileAttributesW((std::wstring(cwd) + L"\\TORVELIN.EXE").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((std::wstring(cwd) + L"\\" + kGame).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A valid record in a key that denies writing (an administrator's policy, a
+// game installed for all users): SETUP.EXE reads it as the game does, with
+// read access, and updates the folder it names; the record stays as it was.
+TEST_F(SetupE2E, ReadOnlyRecordIsReadAndUpdated) {
+    const std::wstring folder = game.Path() + L"\\";
+    WriteFileBytes(game / kGame, kOldGame);
+    SetRecord(folder);
+    const DeniedKey denied(HKEY_CURRENT_USER, testsupport::RecordSectionPath());
+    ASSERT_TRUE(denied.Denies());
+
+    ChildProcess p = StartIdle(Exe());
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.start) << "the update window, not the install-folder dialog";
+    EXPECT_TRUE(TopLevelWindows(p.Id(), kDialogCaption, true).empty());
+    Click(w.start);
+    InfoDialog info(p.Id());
+    ASSERT_TRUE(info.hwnd) << "no completion message";
+    EXPECT_EQ(info.text, L"アップデート完了しました");
+    Click(ChildWithText(info.hwnd, L"OK"));
+    EXPECT_EQ(p.WaitForExit(), 0u);
+    EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
+    EXPECT_EQ(ReadRecord(), folder);
 }
 
 }  // namespace

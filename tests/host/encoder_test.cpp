@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <string>
 
 #include "payload/decoder.h"
@@ -12,6 +13,7 @@
 #include "tests/support/reference_decoder.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/token_census.h"
+#include "tests/support/window_input.h"
 
 namespace {
 
@@ -95,6 +97,28 @@ TEST(EncodePayload, MatchesAtTheFarthestDistance) {
             EXPECT_LT(packed, period + period / 10);
         } else {
             EXPECT_GT(packed, input.size());
+        }
+    }
+}
+
+// The round-trip fuzz target packs its short inputs grown across the window
+// (tests/support/window_input.h). Whatever the input, at every level, the
+// packer then uses a match from exactly the farthest distance: the grown
+// input's filler there has no nearer copy.
+TEST(EncodePayload, FuzzInputsGrownAcrossTheWindowReachIt) {
+    const Bytes inputs[] = {{}, {7}, RandomBytes(1100, 8), Zeros(1100), TextBytes(700, 9), Periodic(5, 300, 10)};
+    for (const Bytes& input : inputs) {
+        SCOPED_TRACE("input of " + std::to_string(input.size()) + " bytes");
+        const Bytes grown = GrowAcrossWindow(input.data(), input.size());
+        EXPECT_TRUE(std::equal(input.begin(), input.end(), grown.begin()));
+        EXPECT_GT(grown.size(), payload::kMaxDistance + 64);
+        EXPECT_EQ(grown, GrowAcrossWindow(input.data(), input.size()));
+        for (int level = payload::kMinLevel; level <= payload::kMaxLevel; ++level) {
+            SCOPED_TRACE(level);
+            ExpectRoundTrip(grown, level);
+            const TokenCensus census = CountTokens(EncodePayload(grown.data(), grown.size(), {level}));
+            EXPECT_GE(census.atMaxDistance, 1u);
+            EXPECT_EQ(census.maxDistance, payload::kMaxDistance);
         }
     }
 }

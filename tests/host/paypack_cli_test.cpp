@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "base/utf.h"
 #include "payload/checksum.h"
 #include "payload/decoder.h"
 #include "payload/format.h"
@@ -19,9 +20,9 @@
 #include "payload/payload_info.h"
 #include "pe/image.h"
 #include "pe/resources.h"
-#include "pe/utf.h"
 #include "pe/version_info.h"
-#include "tests/support/process.h"
+#include "product/names.h"
+#include "tests/support/posix_process.h"
 #include "tests/support/sample_data.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::set<std::string> Listing(const fs::path& dir) {
 }
 
 // A failure says one line on stderr, prefixed with the program's name.
-void ExpectOneLineError(const ProcessResult& r, const std::string& part) {
+void ExpectOneLineError(const PosixResult& r, const std::string& part) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err.rfind("paypack: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -79,20 +80,20 @@ protected:
         fs::remove_all(root_);
     }
 
-    ProcessCommand CommandFor(std::vector<std::string> args) {
-        ProcessCommand s;
+    PosixCommand CommandFor(std::vector<std::string> args) {
+        PosixCommand s;
         s.program = PAYPACK_EXE;
         s.args = std::move(args);
         s.cwd = work_;
         s.captureDir = io_;
         return s;
     }
-    ProcessResult Run(std::vector<std::string> args) { return Process(CommandFor(std::move(args))).Wait(); }
-    ProcessResult RunWithStdin(std::vector<std::string> args, const Bytes& input) {
+    PosixResult Run(std::vector<std::string> args) { return PosixProcess(CommandFor(std::move(args))).Wait(); }
+    PosixResult RunWithStdin(std::vector<std::string> args, const Bytes& input) {
         WriteFile(io_ / "stdin", input);
-        ProcessCommand s = CommandFor(std::move(args));
+        PosixCommand s = CommandFor(std::move(args));
         s.stdinPath = (io_ / "stdin").string();
-        return Process(s).Wait();
+        return PosixProcess(s).Wait();
     }
     fs::path In(const std::string& name) const { return work_ / name; }
     Bytes Read(const std::string& name) const { return ReadFile(work_ / name); }
@@ -134,13 +135,13 @@ TEST_F(PaypackCli, RoundTripsThroughFiles) {
         for (const char* level : {"-1", "-9", "-c"}) {
             SCOPED_TRACE(std::string(c.name) + " " + level);
             WriteFile(In("in.bin"), c.data);
-            const ProcessResult packed = Run({level, "in.bin"});
+            const PosixResult packed = Run({level, "in.bin"});
             ASSERT_EQ(packed.exitCode, 0) << packed.err;
             EXPECT_EQ(Listing(work_), (std::set<std::string>{"in.bin", "in.bin.yb"}));
             // The container is what the decoder library reads back.
             EXPECT_TRUE(Unpack(Read("in.bin.yb")) == c.data);
             fs::remove(In("in.bin"));
-            const ProcessResult unpacked = Run({"-d", "in.bin.yb"});
+            const PosixResult unpacked = Run({"-d", "in.bin.yb"});
             ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
             EXPECT_TRUE(Read("in.bin") == c.data);
             EXPECT_EQ(Listing(work_), (std::set<std::string>{"in.bin", "in.bin.yb"}));
@@ -171,18 +172,18 @@ TEST_F(PaypackCli, StandardInputAndOutput) {
     const Bytes container = Pack(data);
     // "-" in: the default OUT is standard output.
     for (auto args : {std::vector<std::string>{"-"}, {"-c", "-", "-"}}) {
-        const ProcessResult r = RunWithStdin(args, data);
+        const PosixResult r = RunWithStdin(args, data);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == container);
     }
     for (auto args : {std::vector<std::string>{"-d", "-"}, {"-d", "-", "-"}}) {
-        const ProcessResult r = RunWithStdin(args, container);
+        const PosixResult r = RunWithStdin(args, container);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == data);
     }
     // Mixed: a file to standard output, standard input to a file.
     WriteFile(In("in.bin"), data);
-    ProcessResult r = Run({"in.bin", "-"});
+    PosixResult r = Run({"in.bin", "-"});
     EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == container);
     r = RunWithStdin({"-d", "-", "out.bin"}, container);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -210,7 +211,7 @@ TEST_F(PaypackCli, ExistingOutputNeedsForce) {
 TEST_F(PaypackCli, TestChecksDecodingAndSize) {
     const Bytes data = TextBytes(30000, 5);
     WriteFile(In("good.yb"), Pack(data));
-    ProcessResult r = Run({"-t", "good.yb"});
+    PosixResult r = Run({"-t", "good.yb"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "paypack: good.yb: OK, 30000 bytes\n");
     EXPECT_EQ(Run({"-t", "-q", "good.yb"}).err, "");
@@ -236,7 +237,7 @@ TEST_F(PaypackCli, TestChecksDecodingAndSize) {
 TEST_F(PaypackCli, ListShowsHeaderFieldsAndRatio) {
     const Bytes container = Pack(TextBytes(20000, 6));
     WriteFile(In("c.yb"), container);
-    ProcessResult r = Run({"-l", "c.yb"});
+    PosixResult r = Run({"-l", "c.yb"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string packed = std::to_string(container.size() - 16);
     char ratio[32];
@@ -276,18 +277,18 @@ TEST_F(PaypackCli, ListShowsHeaderFieldsAndRatio) {
 
 TEST_F(PaypackCli, HelpVersionQuietVerbose) {
     for (const char* flag : {"-h", "--help"}) {
-        const ProcessResult r = Run({flag});
+        const PosixResult r = Run({flag});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_NE(r.out.find("usage:"), std::string::npos);
         EXPECT_NE(r.out.find("OUT defaults to IN without its\n"), std::string::npos);
     }
     for (const char* flag : {"-V", "--version"}) {
-        const ProcessResult r = Run({flag});
+        const PosixResult r = Run({flag});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, "paypack 1.0.0\n");
     }
     WriteFile(In("in.bin"), TextBytes(5000, 7));
-    ProcessResult r = Run({"-q", "in.bin"});
+    PosixResult r = Run({"-q", "in.bin"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     r = Run({"-d", "-q", "in.bin.yb", "out"});
@@ -387,9 +388,9 @@ TEST_F(PaypackCli, FullStandardOutput) {
     WriteFile(In("in.bin"), text);
     WriteFile(In("in.yb"), Pack(text));
     for (auto args : {std::vector<std::string>{"in.bin", "-"}, {"-d", "in.yb", "-"}, {"-l", "in.yb"}}) {
-        ProcessCommand s = CommandFor(args);
+        PosixCommand s = CommandFor(args);
         s.stdoutPath = "/dev/full";
-        const ProcessResult r = Process(s).Wait();
+        const PosixResult r = PosixProcess(s).Wait();
         ExpectOneLineError(r, "(stdout): ");
         EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     }
@@ -400,10 +401,10 @@ TEST_F(PaypackCli, RefusesToWriteAContainerToATerminal) {
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     WriteFile(In("in.bin"), TextBytes(100, 11));
     for (bool force : {false, true}) {
-        ProcessCommand s =
+        PosixCommand s =
             CommandFor(force ? std::vector<std::string>{"-f", "in.bin", "-"} : std::vector<std::string>{"in.bin", "-"});
         s.stdoutFd = slave;
-        const ProcessResult r = Process(s).Wait();
+        const PosixResult r = PosixProcess(s).Wait();
         if (force) {
             EXPECT_EQ(r.exitCode, 0) << r.err;
         } else {
@@ -412,9 +413,9 @@ TEST_F(PaypackCli, RefusesToWriteAContainerToATerminal) {
     }
     // Unpacked bytes may go to a terminal.
     WriteFile(In("in.yb"), Pack(TextBytes(100, 11)));
-    ProcessCommand s = CommandFor({"-d", "in.yb", "-"});
+    PosixCommand s = CommandFor({"-d", "in.yb", "-"});
     s.stdoutFd = slave;
-    EXPECT_EQ(Process(s).Wait().exitCode, 0);
+    EXPECT_EQ(PosixProcess(s).Wait().exitCode, 0);
     ::close(master);
     ::close(slave);
 }
@@ -423,9 +424,9 @@ TEST_F(PaypackCli, RefusesToWriteAContainerToATerminal) {
 TEST_F(PaypackCli, SignalRemovesTemporaryFile) {
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
-    ProcessCommand s = CommandFor({"-d", "-", "out.bin"});
+    PosixCommand s = CommandFor({"-d", "-", "out.bin"});
     s.stdinFd = pipeFds[0];
-    Process p(s);
+    PosixProcess p(s);
     ::close(pipeFds[0]);
     // The decoder waits for the header; the temporary file exists by then.
     bool sawTemp = false;
@@ -434,7 +435,7 @@ TEST_F(PaypackCli, SignalRemovesTemporaryFile) {
         if (!sawTemp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(p.pid(), SIGTERM);
-    const ProcessResult r = p.Wait();
+    const PosixResult r = p.Wait();
     ::close(pipeFds[1]);
     EXPECT_TRUE(sawTemp);
     EXPECT_EQ(r.signal, SIGTERM);
@@ -446,7 +447,10 @@ TEST_F(PaypackCli, SignalRemovesTemporaryFile) {
 // paypack -s: SETUP.EXE from the carried stub.
 namespace {
 
-const pe::ResourceName kRcdata = pe::ResourceName::Id(pe::kRtRcdata);
+// The resources that carry the game (product/names.h).
+const pe::ResourceName kRcdata = pe::ResourceName::Id(product::kPayloadResourceType);
+const pe::ResourceName kPayload = pe::ResourceName::Named(product::kPayloadResource<char16_t>.text);
+const pe::ResourceName kPayloadInfo = pe::ResourceName::Named(product::kPayloadInfoResource<char16_t>.text);
 
 struct SetupContents {
     Bytes game;
@@ -458,8 +462,8 @@ struct SetupContents {
 SetupContents Inspect(const Bytes& setup) {
     SetupContents c;
     c.resources = pe::ReadResources(setup, pe::ParseHeaders(setup));
-    const pe::Resource* exe = c.resources.Find(kRcdata, pe::ResourceName::Named(u"EXE"));
-    const pe::Resource* info = c.resources.Find(kRcdata, pe::ResourceName::Named(u"EXE_INFO"));
+    const pe::Resource* exe = c.resources.Find(kRcdata, kPayload);
+    const pe::Resource* info = c.resources.Find(kRcdata, kPayloadInfo);
     const pe::Resource* version = c.resources.Find(pe::ResourceName::Id(pe::kRtVersion), pe::ResourceName::Id(1));
     if (!exe || !info || !version) throw std::runtime_error("a resource is missing");
     c.game = Unpack(exe->data);
@@ -503,7 +507,7 @@ TEST_F(PaypackCli, SetupCarriesTheGameAndThePublishersTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
-        const ProcessResult r = Run(c.args);
+        const PosixResult r = Run(c.args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const Bytes setup = Read(c.out);
         const SetupContents contents = Inspect(setup);
@@ -518,7 +522,7 @@ TEST_F(PaypackCli, SetupCarriesTheGameAndThePublishersTexts) {
         for (const auto& [key, text] : c.strings) {
             EXPECT_EQ(pe::VersionString(contents.version, key),
                       text.empty() ? pe::VersionString(stubVersion, key) : text)
-                << pe::Utf16ToUtf8(key);
+                << base::Utf16ToUtf8(key);
         }
         // The same command gives the same bytes.
         std::vector<std::string> again = c.args;
@@ -548,7 +552,7 @@ TEST_F(PaypackCli, SetupFailuresLeaveNothingBehind) {
         {{"-s", "--product-version=1.2.3.65536", "game.exe", "o.exe"}, "--product-version: '1.2.3.65536'"},
         {{"-s", "game.exe", "o.exe", "--company"}, "--company needs a value"},
         {{"-s", "--company", "\xff\xfe", "game.exe", "o.exe"}, "--company is not valid UTF-8"},
-        {{"--company", "X", "game.exe", "o.exe"}, "version options and --stub go with -s only"},
+        {{"--company", "X", "game.exe", "o.exe"}, "version options, --stub and --container go with -s only"},
         {{"-s", "-d", "game.exe"}, "-d cannot be combined with another of -c -d -t -l -s"},
         {{"-s", "--stub", "text.txt", "game.exe", "o.exe"}, "the stub: not a Windows executable (no MZ header)"},
         {{"-s", "--stub", "odd.exe", "game.exe", "o.exe"},
@@ -557,9 +561,71 @@ TEST_F(PaypackCli, SetupFailuresLeaveNothingBehind) {
     });
     EXPECT_TRUE(Read("SETUP.EXE") == (Bytes{1, 2, 3}));
     // -f packs what is not an executable, and overwrites.
-    const ProcessResult r = Run({"-s", "-f", "text.txt"});
+    const PosixResult r = Run({"-s", "-f", "text.txt"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(Inspect(Read("SETUP.EXE")).game == Read("text.txt"));
+}
+
+// -s --container: a ready container goes in as it is, with what it decodes
+// to recorded beside it; paypack -s on the game it came from at the same level
+// gives the same SETUP.EXE.
+TEST_F(PaypackCli, SetupCarriesAReadyContainerAsItIs) {
+    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+    const Bytes game = Concat2(stub, TextBytes(50000, 2));
+    WriteFile(In("game.exe"), game);
+    const Bytes container = payload::EncodePayload(game.data(), game.size(), {.level = 3});
+    WriteFile(In("game.yb"), container);
+    Bytes trailing = container;
+    trailing.push_back(0xAA);  // after the container: never read, carried all the same
+    WriteFile(In("trailing.yb"), trailing);
+
+    const PosixResult r = Run({"-s", "--container", "-v", "game.yb", "ready.exe"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("paypack: game.yb -> ready.exe: " + std::to_string(game.size()) + " bytes carried in " +
+                              std::to_string(container.size()) + " (",
+                          0),
+              0u)
+        << r.err;
+    const SetupContents contents = Inspect(Read("ready.exe"));
+    EXPECT_TRUE(contents.resources.Find(kRcdata, kPayload)->data == container);
+    EXPECT_EQ(contents.info, (payload::PayloadInfo{game.size(), payload::Crc32(game.data(), game.size())}));
+    ASSERT_EQ(Run({"-s", "-3", "game.exe", "packed.exe"}).exitCode, 0);
+    EXPECT_TRUE(Read("ready.exe") == Read("packed.exe"));
+
+    ASSERT_EQ(Run({"-s", "--container", "trailing.yb", "trailing.exe"}).exitCode, 0);
+    const SetupContents withTail = Inspect(Read("trailing.exe"));
+    EXPECT_TRUE(withTail.resources.Find(kRcdata, kPayload)->data == trailing);
+    EXPECT_EQ(withTail.info, contents.info);
+}
+
+// What the update would refuse on every player's machine, paypack refuses
+// here: a container that does not decode, or one that decodes to something
+// other than a program (unless -f).
+TEST_F(PaypackCli, SetupRefusesAContainerThatDoesNotDecode) {
+    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+    const Bytes container = Pack(stub);
+    WriteFile(In("short.yb"), Bytes(container.begin(), container.end() - 1));
+    WriteFile(In("header.yb"), Bytes(container.begin(), container.begin() + 10));
+    Bytes negative = container;
+    payload::StoreLE32(negative.data() + 4, -1);  // a negative packedSize
+    WriteFile(In("negative.yb"), negative);
+    const Bytes text = TextBytes(3000, 1);
+    WriteFile(In("text.yb"), Pack(text));
+    const std::string refused = ": not a payload container that decodes: ";
+    ExpectFailuresLeaveNothing({
+        {{"-s", "--container", "short.yb", "o.exe"},
+         "short.yb" + refused + "ストリームからの読み込みエラー (the container is shorter than its header says)"},
+        {{"-s", "--container", "header.yb", "o.exe"},
+         "header.yb" + refused + "ストリームからの読み込みエラー (shorter than the 16-byte header)"},
+        {{"-s", "--container", "negative.yb", "o.exe"}, "negative.yb" + refused + "圧縮データが壊れています"},
+        {{"-s", "--container", "text.yb", "o.exe"},
+         "text.yb: decodes to what is not a Windows executable (no MZ and PE headers; -f carries it anyway)"},
+        {{"-s", "--container", "-9", "text.yb", "o.exe"}, "--container carries IN as it is: no packing level"},
+        {{"-t", "--container", "text.yb"}, "version options, --stub and --container go with -s only"},
+    });
+    const PosixResult r = Run({"-s", "--container", "-f", "text.yb", "o.exe"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Inspect(Read("o.exe")).game == text);
 }
 
 // A signed stub: the signature cannot survive the change; paypack drops it
@@ -573,7 +639,7 @@ TEST_F(PaypackCli, SetupDropsTheStubsSignatureAndSaysSo) {
     stub.insert(stub.end(), certificate.begin(), certificate.end());
     WriteFile(In("signed.exe"), stub);
     WriteFile(In("game.exe"), ReadFile(PAYPACK_STUB_FILE));
-    const ProcessResult r = Run({"-s", "--stub", "signed.exe", "game.exe", "out.exe"});
+    const PosixResult r = Run({"-s", "--stub", "signed.exe", "game.exe", "out.exe"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(
         r.err.rfind("paypack: note: the stub was signed; its signature was dropped (sign out.exe after packing)\n", 0),
@@ -583,7 +649,7 @@ TEST_F(PaypackCli, SetupDropsTheStubsSignatureAndSaysSo) {
     EXPECT_EQ(pe::ParseHeaders(out).Directory(pe::kDirSecurity).size, 0u);
     EXPECT_EQ(Inspect(out).game, ReadFile(PAYPACK_STUB_FILE));
     // The carried stub is not signed: no note.
-    const ProcessResult plain = Run({"-s", "game.exe"});
+    const PosixResult plain = Run({"-s", "game.exe"});
     EXPECT_EQ(plain.err.find("note"), std::string::npos) << plain.err;
 }
 

@@ -9,8 +9,8 @@
 #include "pe/image.h"
 #include "pe/resources.h"
 #include "pe/rewrite.h"
-#include "pe/utf.h"
 #include "pe/version_info.h"
+#include "product/names.h"
 #include "tests/support/sample_data.h"
 #include "tests/support/synthetic_pe.h"
 
@@ -19,7 +19,10 @@ namespace {
 using namespace testsupport;
 using pe::ResourceName;
 
-const ResourceName kRcdata = ResourceName::Id(pe::kRtRcdata);
+// The type and names of the resources paypack -s writes.
+const ResourceName kRcdata = ResourceName::Id(product::kPayloadResourceType);
+const ResourceName kPayload = ResourceName::Named(product::kPayloadResource<char16_t>.text);
+const ResourceName kPayloadInfo = ResourceName::Named(product::kPayloadInfoResource<char16_t>.text);
 
 pe::ResourceSet SmallSet() {
     pe::ResourceSet s;
@@ -30,9 +33,9 @@ pe::ResourceSet SmallSet() {
 
 pe::ResourceSet BigSet() {
     pe::ResourceSet s = SmallSet();
-    s.Set(kRcdata, ResourceName::Named(u"EXE"), 0x409, RandomBytes(9000, 5));
-    s.Set(kRcdata, ResourceName::Named(u"EXE_INFO"), 0x409, Bytes(12, 7));
-    s.Set(kRcdata, ResourceName::Named(u"EXE"), 0x411, Bytes(5, 9));  // a second language
+    s.Set(kRcdata, kPayload, 0x409, RandomBytes(9000, 5));
+    s.Set(kRcdata, kPayloadInfo, 0x409, Bytes(12, 7));
+    s.Set(kRcdata, kPayload, 0x411, Bytes(5, 9));  // a second language
     s.Set(ResourceName::Named(u"ゲーム"), ResourceName::Id(3), 0, Bytes(1, 1));
     return s;
 }
@@ -141,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Widths, Rewrite, ::testing::Combine(::testing::Bool(), 
 TEST(ResourceSection, SortsNamesBeforeNumbersAndUpperCasesNames) {
     pe::ResourceSet s;
     s.Set(kRcdata, ResourceName::Id(7), 0, {1});
-    s.Set(kRcdata, ResourceName::Named(u"exe_info"), 0, {2});
+    s.Set(kRcdata, ResourceName::Named(u"game_info"), 0, {2});
     s.Set(kRcdata, ResourceName::Id(2), 0, {3});
-    s.Set(kRcdata, ResourceName::Named(u"EXE"), 0, {4});
+    s.Set(kRcdata, ResourceName::Named(u"GAME"), 0, {4});
     const Bytes section = pe::BuildResourceSection(s, 0x5000);
     const pe::Reader r(section, "test");
     const std::uint32_t names = r.U32(16 + 4) & 0x7FFFFFFF;  // the RCDATA name directory
@@ -155,8 +158,8 @@ TEST(ResourceSection, SortsNamesBeforeNumbersAndUpperCasesNames) {
         for (int k = 0; k < r.U16(at); ++k) text.push_back(char16_t(r.U16(at + 2 + 2 * k)));
         return text;
     };
-    EXPECT_EQ(nameAt(0), u"EXE");
-    EXPECT_EQ(nameAt(1), u"EXE_INFO");
+    EXPECT_EQ(nameAt(0), u"GAME");
+    EXPECT_EQ(nameAt(1), u"GAME_INFO");
     EXPECT_EQ(r.U32(names + 16 + 16), 2u);
     EXPECT_EQ(r.U32(names + 16 + 24), 7u);
 }
@@ -231,7 +234,7 @@ TEST(Rewrite, RefusesMalformedImagesWithAReason) {
         try {
             // As paypack -s does: read the old resources, then write the new set.
             pe::ResourceSet resources = pe::ReadResources(image, pe::ParseHeaders(image));
-            resources.Set(kRcdata, ResourceName::Named(u"EXE"), 0x409, Bytes(5000, 1));
+            resources.Set(kRcdata, kPayload, 0x409, Bytes(5000, 1));
             pe::ReplaceResources(image, resources);
             ADD_FAILURE() << "accepted";
         } catch (const pe::EBadImage& e) {
@@ -370,15 +373,6 @@ TEST(VersionInfo, RefusesMalformedBlocks) {
     Bytes longValue = good;
     pe::Put16(longValue, 2, 0x7000);
     EXPECT_THROW(pe::ParseVersionInfo(longValue), pe::EBadImage);
-}
-
-TEST(Utf, ConvertsAndRefusesInvalidUtf8) {
-    EXPECT_EQ(pe::Utf8ToUtf16("Aé蒼🎮", "t"), u"Aé蒼🎮");
-    EXPECT_EQ(pe::Utf16ToUtf8(u"Aé蒼🎮"), "Aé蒼🎮");
-    for (const char* bad : {"\xff", "\xc3", "\xe3\x81", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "a\x80"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_THROW(pe::Utf8ToUtf16(bad, "--company"), base::Exception);
-    }
 }
 
 }  // namespace

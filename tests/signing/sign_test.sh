@@ -35,6 +35,7 @@ if out=$(bash "$sign" --pfx cert/cert.p12 --password-file badpass.txt unsigned.e
 fi
 [ ! -e bad.exe ] || fail "bad.exe written"
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "not one line: $out"
+grep -q "the password in badpass.txt does not open cert/cert.p12$" <<<"$out" || fail "does not say why: $out"
 ls -A | grep -q '^\.sign\.' && fail "temporary file left"
 
 # paypack -s on a signed stub: the note, and an output without a signature.

@@ -2,6 +2,7 @@
 // of the packer, so that a test can see which kinds the packer really uses.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -15,6 +16,9 @@ struct TokenCensus {
     std::size_t escape256 = 0, escape1024 = 0, escape4096 = 0;
     std::size_t runBytes = 0;
     std::size_t minRun = 0, maxRun = 0;
+    std::size_t maxDistance = 0;       // of any match
+    std::size_t beyondHalfWindow = 0;  // matches from more than kMaxDistance / 2 back
+    std::size_t atMaxDistance = 0;     // matches from exactly kMaxDistance back
     std::size_t Tokens() const {
         return literals + runs + shorts + middles + longs + escape256 + escape1024 + escape4096;
     }
@@ -36,6 +40,11 @@ inline TokenCensus CountTokens(const std::vector<std::uint8_t>& container) {
         return s[i++];
     };
     TokenCensus c;
+    auto match = [&c](std::size_t distance) {
+        c.maxDistance = std::max(c.maxDistance, distance);
+        c.beyondHalfWindow += distance > payload::kMaxDistance / 2;
+        c.atMaxDistance += distance == payload::kMaxDistance;
+    };
     unsigned flags = 0, used = 8;
     while (produced < unpacked) {
         if (used == 8) {
@@ -60,12 +69,15 @@ inline TokenCensus CountTokens(const std::vector<std::uint8_t>& container) {
             produced += std::int64_t(n);
         } else if (!(lead & 0x80)) {
             ++c.shorts;
+            match((lead >> 2) + 1);
             produced += (lead & 3) + 2;
         } else if (!(lead & 0x40)) {
-            produced += (next() & 15) + 3;
+            const unsigned f = next();
+            match(((lead & 0x3F) << 4) + (f >> 4) + 1);
+            produced += (f & 15) + 3;
             ++c.middles;
         } else {
-            next();
+            match(((lead & 0x3F) << 8) + next() + 1);
             const unsigned g = next();
             if (g == 0xFF)
                 ++c.escape4096, produced += 4096;

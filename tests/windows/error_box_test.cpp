@@ -116,8 +116,8 @@ TEST(ErrorBox, ShownOverTheProgramWithItsCaptionTextAndIcon) {
         {L"SETUP.EXE", L"handler corrupt", L"Setup", L"圧縮データが壊れています.", true},
         {L"Patch.Tool.EXE", L"handler oom", L"Patch", L"メモリが不足しています.", true},
         {L"アップデート.exe", L"handler message \"Disk full.\"", L"アップデート", L"Disk full.", true},
-        {L"SETUP.EXE", L"startup message \"ファイル C:\\x\\TORVELIN.EXE を作成できません\"", L"Setup",
-         L"ファイル C:\\x\\TORVELIN.EXE を作成できません.", false},
+        {L"SETUP.EXE", L"startup message \"ファイル C:\\x\\GAME.EXE を作成できません\"", L"Setup",
+         L"ファイル C:\\x\\GAME.EXE を作成できません.", false},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(os::Narrow(c.fileName) + " " + os::Narrow(c.args));

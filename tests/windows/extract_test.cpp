@@ -15,6 +15,7 @@
 #include "payload/memory_stream.h"
 #include "payload/update/errors.h"
 #include "payload/update/resource_source.h"
+#include "product/names.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
 
@@ -30,10 +31,22 @@ struct Outcome {
     DWORD osError = 0;  // EFCreateError's system error code
 };
 
+// The game executable the update replaces, and the temporary file it writes
+// beside it (what a killed run leaves behind).
+const std::wstring kGame = product::kGameExecutable<wchar_t>.text;
+const std::wstring kLeftover = product::kTemporaryFile<wchar_t>.text;
+
+// The containers of test_containers.rc.in: NAME with its info record NAME_INFO.
+void ExtractTestContainer(const std::wstring& resource, const std::wstring& target,
+                          const payload::ExtractObserver& observer = {}) {
+    payload::ExtractResource({product::kPayloadResourceType, resource, resource + L"_INFO"}, target, kLeftover,
+                             observer);
+}
+
 Outcome Extract(const std::wstring& resource, const std::wstring& target,
                 const payload::ExtractObserver& observer = {}) {
     try {
-        payload::ExtractResource(resource, target, observer);
+        ExtractTestContainer(resource, target, observer);
         return {};
     } catch (const payload::EResNotFound& e) {
         return {Kind::ResNotFound, e.message()};
@@ -51,7 +64,7 @@ Outcome Extract(const std::wstring& resource, const std::wstring& target,
 }
 
 Bytes Decoded(const wchar_t* resource) {
-    payload::ResourceSource source(GetModuleHandleW(nullptr), resource);
+    payload::ResourceSource source(GetModuleHandleW(nullptr), product::kPayloadResourceType, resource);
     payload::VectorSink sink;
     payload::DecodePayload(source, sink);
     return sink.bytes;
@@ -61,8 +74,6 @@ std::string FCreate(const std::wstring& target) { return "ファイル " + os::N
 const std::string kReadError = "ストリームからの読み込みエラー";
 const std::string kWriteError = "ストリームへの書き込みエラー";
 const std::string kCorrupt = "圧縮データが壊れています";
-// What a killed run leaves beside the target.
-const std::wstring kLeftover = L"TORVELIN.$$$";
 
 // What a case starts from, in a fresh scratch folder `dir`.
 struct Start {
@@ -83,10 +94,10 @@ struct Case {
 
 Start OldTarget(const ScratchFolder& dir, std::size_t size, DWORD attributes = 0) {
     const Bytes old = OldContent(size);
-    WriteFileBytes(dir / L"TORVELIN.EXE", old);
-    if (attributes && !SetFileAttributesW((dir / L"TORVELIN.EXE").c_str(), attributes))
+    WriteFileBytes(dir / kGame, old);
+    if (attributes && !SetFileAttributesW((dir / kGame).c_str(), attributes))
         throw std::runtime_error("cannot set the target's attributes");
-    return {dir / L"TORVELIN.EXE", dir.Path(), old};
+    return {dir / kGame, dir.Path(), old};
 }
 
 const char* const kTargetMessage = "@target";
@@ -122,7 +133,7 @@ TEST(ExtractResource, Matrix) {
     const Case cases[] = {
         {"target missing: created", L"GOOD",
          [](const ScratchFolder& d) {
-             return Start{d / L"TORVELIN.EXE", d.Path(), std::nullopt};
+             return Start{d / kGame, d.Path(), std::nullopt};
          },
          Kind::None, ""},
         {"target longer than the output: ends at the output's size", L"GOOD",
@@ -133,14 +144,14 @@ TEST(ExtractResource, Matrix) {
         {"drive-root style doubled separator", L"GOOD",
          [](const ScratchFolder& d) {
              Start s = OldTarget(d, 100);
-             s.target = d.Path() + L"\\\\TORVELIN.EXE";
+             s.target = d.Path() + L"\\\\" + kGame;
              return s;
          },
          Kind::None, ""},
         {"Japanese folder name", L"GOOD",
          [](const ScratchFolder& d) {
              CreateDirectoryW((d / L"蒼環トルヴェリン").c_str(), nullptr);
-             return Start{d / L"蒼環トルヴェリン\\TORVELIN.EXE", d / L"蒼環トルヴェリン", std::nullopt};
+             return Start{d / (L"蒼環トルヴェリン\\" + kGame), d / L"蒼環トルヴェリン", std::nullopt};
          },
          Kind::None, ""},
         {"leftover of a killed run is removed", L"GOOD",
@@ -151,7 +162,7 @@ TEST(ExtractResource, Matrix) {
          Kind::None, ""},
         {"folder missing", L"GOOD",
          [](const ScratchFolder& d) {
-             return Start{d / L"存在しない\\TORVELIN.EXE", d.Path(), std::nullopt};
+             return Start{d / (L"存在しない\\" + kGame), d.Path(), std::nullopt};
          },
          Kind::FCreateError, kTargetMessage, ERROR_PATH_NOT_FOUND},
         // Windows refuses to create a file over a read-only, hidden or system
@@ -171,8 +182,8 @@ TEST(ExtractResource, Matrix) {
          Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
         {"target is a folder", L"GOOD",
          [](const ScratchFolder& d) {
-             CreateDirectoryW((d / L"TORVELIN.EXE").c_str(), nullptr);
-             return Start{d / L"TORVELIN.EXE", d.Path(), Bytes{}};
+             CreateDirectoryW((d / kGame).c_str(), nullptr);
+             return Start{d / kGame, d.Path(), Bytes{}};
          },
          Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
         {"short container", L"SHORT", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::ReadError,
@@ -215,27 +226,27 @@ TEST(ExtractResource, TargetHeldOpenWithNoSharingIsLeftAlone) {
     EXPECT_EQ(got.osError, DWORD(ERROR_SHARING_VIOLATION));
     held.reset();
     EXPECT_EQ(ReadFileBytes(s.target), *s.old);
-    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
 }
 
 // A target path of the longest length Windows takes without "\\?\" (MAX_PATH
 // less its terminating null): the temporary file beside it must fit as well.
 TEST(ExtractResource, TargetPathOfTheLongestPlainLength) {
     ScratchFolder dir;
-    const std::size_t folderLength = MAX_PATH - 1 - std::wstring(L"\\TORVELIN.EXE").size();
+    const std::size_t folderLength = MAX_PATH - 1 - (L"\\" + kGame).size();
     ASSERT_LT(dir.Path().size() + 1, folderLength);
     const std::wstring folder = dir / std::wstring(folderLength - dir.Path().size() - 1, L'x');
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
-    const std::wstring target = folder + L"\\TORVELIN.EXE";
+    const std::wstring target = folder + L"\\" + kGame;
     ASSERT_EQ(target.size(), 259u);
-    EXPECT_LE(payload::TemporaryPathFor(target).size(), target.size());
-    EXPECT_EQ(payload::TemporaryPathFor(target), folder + L"\\" + kLeftover);
+    EXPECT_LE(payload::TemporaryPathFor(target, kLeftover).size(), target.size());
+    EXPECT_EQ(payload::TemporaryPathFor(target, kLeftover), folder + L"\\" + kLeftover);
     WriteFileBytes(target, OldContent(4096));
 
     const Outcome got = Extract(L"GOOD", target);
     EXPECT_EQ(int(got.kind), int(Kind::None)) << got.message;
     EXPECT_EQ(ReadFileBytes(target), Decoded(L"GOOD"));
-    EXPECT_EQ(ListFolder(folder), std::set<std::wstring>{L"TORVELIN.EXE"});
+    EXPECT_EQ(ListFolder(folder), std::set<std::wstring>{kGame});
 }
 
 // Another program (a virus scanner) holding the finished temporary file open
@@ -275,12 +286,12 @@ private:
 TEST(ExtractResource, NewFileHeldOpenForAMomentIsStillMovedIntoPlace) {
     ScratchFolder dir;
     const Start s = OldTarget(dir, 4096);
-    HeldNewFile held(payload::TemporaryPathFor(s.target), 400);
+    HeldNewFile held(payload::TemporaryPathFor(s.target, kLeftover), 400);
     const Outcome got = Extract(L"GOOD", s.target, held.Observer());
     EXPECT_TRUE(held.HeldAndReleased());
     EXPECT_EQ(int(got.kind), int(Kind::None)) << got.message;
     EXPECT_EQ(ReadFileBytes(s.target), Decoded(L"GOOD"));
-    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
 }
 
 // A hold beyond the bound: the create error, carrying the sharing violation
@@ -288,14 +299,14 @@ TEST(ExtractResource, NewFileHeldOpenForAMomentIsStillMovedIntoPlace) {
 TEST(ExtractResource, NewFileHeldOpenTooLongFailsAndLeavesTheOldFile) {
     ScratchFolder dir;
     const Start s = OldTarget(dir, 4096);
-    HeldNewFile held(payload::TemporaryPathFor(s.target), 3000);
+    HeldNewFile held(payload::TemporaryPathFor(s.target, kLeftover), 3000);
     const Outcome got = Extract(L"GOOD", s.target, held.Observer());
     EXPECT_TRUE(held.HeldAndReleased());
     EXPECT_EQ(int(got.kind), int(Kind::FCreateError)) << got.message;
     EXPECT_EQ(got.message, FCreate(s.target));
     EXPECT_EQ(got.osError, DWORD(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(ReadFileBytes(s.target), *s.old);
-    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
 }
 
 // The game running from the target: Windows (and Wine) refuse to open a
@@ -304,17 +315,17 @@ TEST(ExtractResource, RunningGameIsLeftAlone) {
     ScratchFolder dir;
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    ASSERT_TRUE(CopyFileW(self, (dir / L"TORVELIN.EXE").c_str(), FALSE));
-    const Bytes old = ReadFileBytes(dir / L"TORVELIN.EXE");
-    ChildProcess game(dir / L"TORVELIN.EXE", L"--wait");
+    ASSERT_TRUE(CopyFileW(self, (dir / kGame).c_str(), FALSE));
+    const Bytes old = ReadFileBytes(dir / kGame);
+    ChildProcess game(dir / kGame, L"--wait");
     ASSERT_FALSE(game.WaitForExit(500ms)) << "the stand-in game must keep running";
 
-    const Outcome got = Extract(L"GOOD", dir / L"TORVELIN.EXE");
+    const Outcome got = Extract(L"GOOD", dir / kGame);
     EXPECT_EQ(int(got.kind), int(Kind::FCreateError));
-    EXPECT_EQ(got.message, FCreate(dir / L"TORVELIN.EXE"));
+    EXPECT_EQ(got.message, FCreate(dir / kGame));
     game.Kill();
-    EXPECT_EQ(ReadFileBytes(dir / L"TORVELIN.EXE"), old);
-    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
+    EXPECT_EQ(ReadFileBytes(dir / kGame), old);
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
 }
 
 // A tiny drive that fills up while the new file is written (a tmpfs mapped as a
@@ -326,7 +337,7 @@ TEST(ExtractResource, FullDiskLeavesTheOldFile) {
                         "it when it runs as root and can mount a tmpfs)";
     const std::wstring folder = os::Widen(drive) + L"\\full-disk-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
-    const std::wstring target = folder + L"\\TORVELIN.EXE";
+    const std::wstring target = folder + L"\\" + kGame;
     const Bytes old = OldContent(64 * 1024);
     WriteFileBytes(target, old);
 
@@ -334,7 +345,7 @@ TEST(ExtractResource, FullDiskLeavesTheOldFile) {
     EXPECT_EQ(int(got.kind), int(Kind::WriteError)) << got.message;
     EXPECT_EQ(got.message, kWriteError);
     EXPECT_EQ(ReadFileBytes(target), old);
-    EXPECT_EQ(ListFolder(folder), std::set<std::wstring>{L"TORVELIN.EXE"});
+    EXPECT_EQ(ListFolder(folder), std::set<std::wstring>{kGame});
     RemoveTree(folder);
 }
 
@@ -358,14 +369,14 @@ TEST(ExtractResource, KilledWhileWritingLeavesTheOldFileAndTheNextRunCleansUp) {
     helper.Kill();
 
     EXPECT_EQ(ReadFileBytes(s.target), *s.old);
-    const std::wstring leftover = payload::TemporaryPathFor(s.target);
+    const std::wstring leftover = payload::TemporaryPathFor(s.target, kLeftover);
     ASSERT_TRUE(Exists(leftover)) << "the kill came after the first block: its file is still there";
     EXPECT_GE(ReadFileBytes(leftover).size(), 1024u * 1024u);
 
     const Outcome next = Extract(L"GOOD", s.target);
     EXPECT_EQ(int(next.kind), int(Kind::None)) << next.message;
     EXPECT_EQ(ReadFileBytes(s.target), Decoded(L"GOOD"));
-    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{L"TORVELIN.EXE"});
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
 }
 
 }  // namespace
@@ -399,7 +410,7 @@ int wmain(int argc, wchar_t** argv) {
                 SetEvent(reached);
                 Sleep(INFINITE);
             };
-            payload::ExtractResource(L"LARGE", argv[2], observer);
+            ExtractTestContainer(L"LARGE", argv[2], observer);
         } catch (...) {
             return 4;
         }

@@ -22,7 +22,7 @@ namespace {
 class Probe final : public ui::Form {
 public:
     Probe() {
-        CreateFrame(L"teardown", ui::Border::Dialog, ui::SizeOf::Client, 240, 120, 10, 10);
+        CreateFrame(L"teardown", ui::Border::Dialog, ui::SizeOf::Client, 240, 120);
         edit = AddEdit(RECT{8, 8, 200, 30}, L"text", 0);
         AddButton(RECT{8, 40, 100, 66}, L"OK", 1, [] {});
         image = AddImage(RECT{120, 40, 152, 72});
@@ -61,10 +61,14 @@ void Watch(HWND hwnd) {
 }
 
 TEST(FormTeardown, WindowGoesFirstAndNoLongerLeadsToTheForm) {
-    ui::App().Initialize();
+    // The toolkit's window classes take the names the program gives.
+    ui::App().Initialize({L"TeardownTestForm", L"TeardownTestImage"});
     auto probe = std::make_unique<Probe>();
     probe->Show();
     ui::App().ProcessMessages();
+    wchar_t className[32] = {};
+    GetClassNameW(probe->Handle(), className, 32);
+    EXPECT_STREQ(className, L"TeardownTestForm");
     ASSERT_EQ(GetFocus(), probe->edit->Handle()) << "the edit box must have the focus";
     ASSERT_EQ(ui::Form::FromWindow(probe->Handle()), probe.get());
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "os/unicode.h"
+#include "product/names.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/setup_exe.h"
 
@@ -20,10 +21,6 @@ std::wstring g_paypack;
 
 // paypack.exe run in `folder`; its messages (UTF-8) in `output`.
 Finished RunPaypack(const std::wstring& folder, const std::wstring& args) { return RunToEnd(g_paypack, args, folder); }
-
-Bytes Rcdata(const std::wstring& program, const wchar_t* name) {
-    return ResourceOf(program, name, MAKEINTRESOURCEW(10));
-}
 
 class PaypackExe : public ::testing::Test {
 protected:
@@ -40,7 +37,10 @@ TEST_F(PaypackExe, MakesSetupExeWithJapaneseNamesAndTexts) {
     ASSERT_EQ(r.exitCode, 0u) << r.output;
     EXPECT_NE(r.output.find("ゲーム.exe -> 更新.exe: "), std::string::npos) << r.output;
     EXPECT_EQ(CarriedGame(In(L"更新.exe")), game);
-    EXPECT_EQ(Rcdata(In(L"更新.exe"), L"EXE_INFO").size(), 12u);
+    EXPECT_EQ(ResourceOf(In(L"更新.exe"), product::kPayloadInfoResource<wchar_t>.text,
+                         MAKEINTRESOURCEW(product::kPayloadResourceType))
+                  .size(),
+              12u);
     EXPECT_EQ(VersionText(In(L"更新.exe"), L"CompanyName"), L"株式会社カヴォ");
     EXPECT_EQ(VersionText(In(L"更新.exe"), L"FileVersion"), L"1.2.3.4");
     // The default OUT, in the current folder; then replaced with -f.

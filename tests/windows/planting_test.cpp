@@ -11,6 +11,7 @@
 #include <string>
 
 #include "os/unicode.h"
+#include "product/names.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/registry.h"
@@ -78,8 +79,8 @@ TEST(DllPlanting, SetupLoadsNoPlantedDllBeyondAMinimalProgram) {
 
     RecordBackup keep;
     ScratchFolder game;
-    WriteFileBytes(game / L"MG_DATA.MBL", Bytes(16, 1));
-    WriteFileBytes(game / L"TORVELIN.EXE", OldContent(1000));
+    WriteFileBytes(game / product::kMarkerFile<wchar_t>.text, Bytes(16, 1));
+    WriteFileBytes(game / product::kGameExecutable<wchar_t>.text, OldContent(1000));
     SetRecord(game.Path() + L"\\");
     const auto setup =
         RunPlanted(g_setup, L"SETUP.EXE", L"", L"トルヴェリン・アップデーター", [](ChildProcess& program, HWND window) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/unicode.h"
+#include "product/names.h"
 #include "tests/windows/support/registry.h"
 
 // The one failure of the record that no test can provoke for real: the data
@@ -23,6 +24,13 @@ namespace {
 
 using install::ERegistryException;
 using install::TRegIniFile;
+
+// The record's names (product/names.h): its key path, section and value. The
+// TRegIniFile tests take them too, below their scratch key.
+const std::wstring kKey = product::kRecordKey<wchar_t>.text;
+const std::wstring kSection = product::kRecordSection<wchar_t>.text;
+const std::wstring kValue = product::kRecordValue<wchar_t>.text;
+const std::wstring kSectionPath = kKey + L"\\" + kSection;
 
 // A string as the registry stores it: UTF-16, with or without its NUL.
 std::vector<BYTE> Bytes16(const std::wstring& s, bool nul = true) {
@@ -48,7 +56,7 @@ protected:
 
     // A key path for TRegIniFile (relative to HKEY_CURRENT_USER) that lies
     // below the scratch key at `sub`.
-    std::wstring Path(const std::wstring& sub = L"KAVO") const { return scratch_ + L"\\" + sub; }
+    std::wstring Path(const std::wstring& sub = kKey) const { return scratch_ + L"\\" + sub; }
 
     // The helpers below take paths relative to the scratch key, and work
     // through its handle, so they see the same keys while HKEY_CURRENT_USER
@@ -70,7 +78,7 @@ protected:
         ASSERT_EQ(
             RegCreateKeyExW(scratchKey_.get(), sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
             ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(key.get(), L"GameDir", 0, type, data.data(), DWORD(data.size())), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key.get(), kValue.c_str(), 0, type, data.data(), DWORD(data.size())), ERROR_SUCCESS);
     }
     struct Raw {
         DWORD type = REG_NONE;
@@ -81,10 +89,10 @@ protected:
         if (RegOpenKeyExW(scratchKey_.get(), sub.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return std::nullopt;
         Raw raw;
         DWORD size = 0;
-        if (RegQueryValueExW(key.get(), L"GameDir", nullptr, &raw.type, nullptr, &size) != ERROR_SUCCESS)
+        if (RegQueryValueExW(key.get(), kValue.c_str(), nullptr, &raw.type, nullptr, &size) != ERROR_SUCCESS)
             return std::nullopt;
         raw.data.resize(size);
-        RegQueryValueExW(key.get(), L"GameDir", nullptr, &raw.type, raw.data.data(), &size);
+        RegQueryValueExW(key.get(), kValue.c_str(), nullptr, &raw.type, raw.data.data(), &size);
         return raw;
     }
     // Makes HKEY_CURRENT_USER mean the scratch key for this process.
@@ -105,12 +113,12 @@ std::string MessageOf(F&& f) {
 }
 
 TEST_F(RecordTest, ConstructionCreatesTheKeyPathAndAReadWithoutItGivesTheDefault) {
-    ASSERT_FALSE(KeyExists(L"KAVO"));
-    TRegIniFile reg(Path(L"KAVO"));
-    EXPECT_TRUE(KeyExists(L"KAVO"));
-    EXPECT_EQ(reg.ReadString(L"TORVELIN", L"GameDir", L"default"), L"default");
-    EXPECT_EQ(reg.ReadString(L"TORVELIN", L"GameDir", L""), L"");
-    EXPECT_EQ(SubkeyCount(L"KAVO"), 0u) << "a read never creates the section";
+    ASSERT_FALSE(KeyExists(kKey));
+    TRegIniFile reg(Path(kKey));
+    EXPECT_TRUE(KeyExists(kKey));
+    EXPECT_EQ(reg.ReadString(kSection, kValue, L"default"), L"default");
+    EXPECT_EQ(reg.ReadString(kSection, kValue, L""), L"");
+    EXPECT_EQ(SubkeyCount(kKey), 0u) << "a read never creates the section";
 }
 
 struct ReadCase {
@@ -124,7 +132,8 @@ struct ReadCase {
 
 TEST_F(RecordTest, ReadStringFollowsTheStoredTypeAndSize) {
     const std::vector<BYTE> dword = {42, 0, 0, 0};
-    const char* const kBadType = "'GameDir' のデータ型が不正です";
+    const std::string badType = "'" + os::Narrow(kValue) + "' のデータ型が不正です";
+    const char* const kBadType = badType.c_str();
     const ReadCase cases[] = {
         {"no section", false, REG_NONE, {}, L"default", nullptr},
         {"section without the value", true, REG_NONE, {}, L"default", nullptr},
@@ -149,82 +158,104 @@ TEST_F(RecordTest, ReadStringFollowsTheStoredTypeAndSize) {
         const std::wstring sub = L"case" + std::to_wstring(++n);
         if (c.createSection) {
             os::UniqueKey key;
-            RegCreateKeyExW(scratchKey_.get(), (sub + L"\\TORVELIN").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+            RegCreateKeyExW(scratchKey_.get(), (sub + L"\\" + kSection).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             key.put(), nullptr);
         }
-        if (c.type != REG_NONE) SetRaw(sub + L"\\TORVELIN", c.type, c.data);
+        if (c.type != REG_NONE) SetRaw(sub + L"\\" + kSection, c.type, c.data);
 
         TRegIniFile reg(Path(sub));
         if (c.error) {
-            EXPECT_EQ(MessageOf([&] { reg.ReadString(L"TORVELIN", L"GameDir", L"default"); }), c.error);
+            EXPECT_EQ(MessageOf([&] { reg.ReadString(kSection, kValue, L"default"); }), c.error);
         } else {
-            EXPECT_EQ(reg.ReadString(L"TORVELIN", L"GameDir", L"default"), c.expected);
+            EXPECT_EQ(reg.ReadString(kSection, kValue, L"default"), c.expected);
         }
     }
 }
 
 TEST_F(RecordTest, DataThatCannotBeFetchedRaisesTheFetchError) {
-    SetRaw(L"KAVO\\TORVELIN", REG_SZ, Bytes16(L"C:\\Games\\"));
-    TRegIniFile reg(Path(L"KAVO"));
+    SetRaw(kSectionPath, REG_SZ, Bytes16(L"C:\\Games\\"));
+    TRegIniFile reg(Path(kKey));
     install::testing::g_failDataFetch = true;
-    EXPECT_EQ(MessageOf([&] { reg.ReadString(L"TORVELIN", L"GameDir", L""); }), "'GameDir' の取得に失敗しました");
+    EXPECT_EQ(MessageOf([&] { reg.ReadString(kSection, kValue, L""); }),
+              "'" + os::Narrow(kValue) + "' の取得に失敗しました");
     install::testing::g_failDataFetch = false;
-    EXPECT_EQ(reg.ReadString(L"TORVELIN", L"GameDir", L""), L"C:\\Games\\");
+    EXPECT_EQ(reg.ReadString(kSection, kValue, L""), L"C:\\Games\\");
 }
 
 TEST_F(RecordTest, WriteCreatesTheSectionAndStoresAStringWithItsNul) {
-    TRegIniFile(Path(L"KAVO")).WriteString(L"TORVELIN", L"GameDir", L"C:\\\\Games\\Foo\\");
-    const auto raw = GetRaw(L"KAVO\\TORVELIN");
+    TRegIniFile(Path(kKey)).WriteString(kSection, kValue, L"C:\\\\Games\\Foo\\");
+    const auto raw = GetRaw(kSectionPath);
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->type, DWORD(REG_SZ));
     EXPECT_EQ(raw->data, Bytes16(L"C:\\\\Games\\Foo\\"));
-    EXPECT_EQ(TRegIniFile(Path(L"KAVO")).ReadString(L"TORVELIN", L"GameDir", L"x"), L"C:\\\\Games\\Foo\\");
+    EXPECT_EQ(TRegIniFile(Path(kKey)).ReadString(kSection, kValue, L"x"), L"C:\\\\Games\\Foo\\");
 }
 
 TEST_F(RecordTest, WriteReplacesAValueOfAnotherType) {
-    SetRaw(L"KAVO\\TORVELIN", REG_DWORD, {7, 0, 0, 0});
-    TRegIniFile(Path(L"KAVO")).WriteString(L"TORVELIN", L"GameDir", L"D:\\");
-    const auto raw = GetRaw(L"KAVO\\TORVELIN");
+    SetRaw(kSectionPath, REG_DWORD, {7, 0, 0, 0});
+    TRegIniFile(Path(kKey)).WriteString(kSection, kValue, L"D:\\");
+    const auto raw = GetRaw(kSectionPath);
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->type, DWORD(REG_SZ));
     EXPECT_EQ(raw->data, Bytes16(L"D:\\"));
 }
 
 TEST_F(RecordTest, WriteFailuresNameTheSectionOrTheValueAndLeaveTheOldValue) {
-    SetRaw(L"KAVO\\TORVELIN", REG_SZ, Bytes16(L"C:\\Old\\"));
+    SetRaw(kSectionPath, REG_SZ, Bytes16(L"C:\\Old\\"));
     {
         // A section that cannot be opened for full access cannot be created.
-        const testsupport::DeniedKey denied(HKEY_CURRENT_USER, Path(L"KAVO\\TORVELIN"));
+        const testsupport::DeniedKey denied(HKEY_CURRENT_USER, Path(kSectionPath));
         ASSERT_TRUE(denied.Denies());
-        TRegIniFile reg(Path(L"KAVO"));
-        EXPECT_EQ(MessageOf([&] { reg.WriteString(L"TORVELIN", L"GameDir", L"C:\\New\\"); }),
-                  "キー TORVELIN の作成に失敗しました");
+        TRegIniFile reg(Path(kKey));
+        EXPECT_EQ(MessageOf([&] { reg.WriteString(kSection, kValue, L"C:\\New\\"); }),
+                  "キー " + os::Narrow(kSection) + " の作成に失敗しました");
     }
     {
         // The registry takes value names of up to 16,383 characters.
         const std::string longName(16384, 'n');
-        TRegIniFile reg(Path(L"KAVO"));
-        EXPECT_EQ(MessageOf([&] { reg.WriteString(L"TORVELIN", os::Widen(longName), L"C:\\New\\"); }),
+        TRegIniFile reg(Path(kKey));
+        EXPECT_EQ(MessageOf([&] { reg.WriteString(kSection, os::Widen(longName), L"C:\\New\\"); }),
                   "'" + longName + "' の設定に失敗しました");
     }
-    const auto raw = GetRaw(L"KAVO\\TORVELIN");
+    const auto raw = GetRaw(kSectionPath);
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->data, Bytes16(L"C:\\Old\\"));
 }
 
-TEST_F(RecordTest, TheRecordLivesUnderSoftwareKavoTorvelinGameDir) {
+// A record that can be read but not written: its section, or the key path
+// above it, denies setting values and creating subkeys (an administrator's
+// policy, a game installed for all users). The game reads it with read
+// access, and so does the program. (Writes into such a section fail:
+// WriteFailuresNameTheSectionOrTheValueAndLeaveTheOldValue.)
+TEST_F(RecordTest, ARecordThatCannotBeWrittenIsStillRead) {
+    const std::wstring folder = L"C:\\Games\\Torvelin\\";
+    for (const std::wstring& denied : {kSectionPath, kKey}) {
+        SCOPED_TRACE(os::Narrow(denied));
+        SetRaw(kSectionPath, REG_SZ, Bytes16(folder));
+        const testsupport::DeniedKey deny(HKEY_CURRENT_USER, Path(denied));
+        ASSERT_TRUE(deny.Denies());
+        EXPECT_EQ(TRegIniFile(Path(kKey)).ReadString(kSection, kValue, L"default"), folder);
+    }
+    SetRaw(kSectionPath, REG_SZ, Bytes16(folder));
+    const testsupport::DeniedKey deny(HKEY_CURRENT_USER, Path(kSectionPath));
+    ASSERT_TRUE(deny.Denies());
+    RedirectCurrentUser();
+    EXPECT_EQ(install::ReadGameDir(), folder);
+}
+
+TEST_F(RecordTest, TheRecordLivesUnderItsKeyPathSectionAndValue) {
     RedirectCurrentUser();
     EXPECT_EQ(install::ReadGameDir(), L"");
-    EXPECT_TRUE(KeyExists(L"Software\\KAVO")) << "the first read leaves the key path behind";
-    EXPECT_EQ(SubkeyCount(L"Software\\KAVO"), 0u);
+    EXPECT_TRUE(KeyExists(kKey)) << "the first read leaves the key path behind";
+    EXPECT_EQ(SubkeyCount(kKey), 0u);
 
     install::WriteGameDir(L"C:\\\\");
-    const auto raw = GetRaw(L"Software\\KAVO\\TORVELIN");
+    const auto raw = GetRaw(kSectionPath);
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->type, DWORD(REG_SZ));
     EXPECT_EQ(raw->data, Bytes16(L"C:\\\\"));
 
-    SetRaw(L"Software\\KAVO\\TORVELIN", REG_SZ, Bytes16(L"G:\\Torvelin\\"));
+    SetRaw(kSectionPath, REG_SZ, Bytes16(L"G:\\Torvelin\\"));
     EXPECT_EQ(install::ReadGameDir(), L"G:\\Torvelin\\");
 }
 
@@ -237,11 +268,12 @@ TEST_F(RecordTest, TheGameReadsTheRecordInItsCodePageAndWeReadItsWrites) {
     install::WriteGameDir(L"D:\\ゲーム\\");
 
     os::UniqueKey key;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\KAVO\\TORVELIN", 0, KEY_ALL_ACCESS, key.put()),
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, os::Narrow(kSectionPath).c_str(), 0, KEY_ALL_ACCESS, key.put()),
               ERROR_SUCCESS);
     char ansi[64] = {};
     DWORD type = 0, size = sizeof ansi;
-    ASSERT_EQ(RegQueryValueExA(key.get(), "GameDir", nullptr, &type, reinterpret_cast<BYTE*>(ansi), &size),
+    ASSERT_EQ(RegQueryValueExA(key.get(), product::kRecordValue<char>.text, nullptr, &type,
+                               reinterpret_cast<BYTE*>(ansi), &size),
               ERROR_SUCCESS);
     const std::string expected = "D:\\\x83\x51\x81\x5b\x83\x80\\";  // ゲーム in Shift-JIS
     EXPECT_EQ(type, DWORD(REG_SZ));
@@ -249,8 +281,8 @@ TEST_F(RecordTest, TheGameReadsTheRecordInItsCodePageAndWeReadItsWrites) {
     EXPECT_EQ(std::string(ansi), expected);
 
     const std::string written = "E:\\\x83\x51\x81\x5b\x83\x80\\";
-    ASSERT_EQ(RegSetValueExA(key.get(), "GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(written.c_str()),
-                             DWORD(written.size() + 1)),
+    ASSERT_EQ(RegSetValueExA(key.get(), product::kRecordValue<char>.text, 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(written.c_str()), DWORD(written.size() + 1)),
               ERROR_SUCCESS);
     EXPECT_EQ(install::ReadGameDir(), L"E:\\ゲーム\\");
 }

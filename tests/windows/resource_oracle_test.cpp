@@ -19,6 +19,7 @@
 #include "pe/resources.h"
 #include "pe/rewrite.h"
 #include "pe/version_info.h"
+#include "product/names.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/setup_exe.h"
 
@@ -149,16 +150,18 @@ TEST(ResourceOracle, OurResourcesReadBackAsWindowsWritesThem) {
     edits.copyright = "© 2026";
     edits.fileVersion = pe::VersionQuad{1, 2, 3, 4};
     edits.productVersion = pe::VersionQuad{65535, 0, 9, 1};
-    const auto rcdata = pe::ResourceName::Id(pe::kRtRcdata);
+    const auto rcdata = pe::ResourceName::Id(product::kPayloadResourceType);
+    const auto payload = pe::ResourceName::Named(product::kPayloadResource<char16_t>.text);
+    const auto payloadInfo = pe::ResourceName::Named(product::kPayloadInfoResource<char16_t>.text);
     // First the payload into the stub; then, into that, a smaller one: the
     // section grows, then shrinks.
     const std::vector<std::vector<Update>> rounds = {
-        {{rcdata, pe::ResourceName::Named(u"EXE"), 0x409, Pattern(300000, 1)},
-         {rcdata, pe::ResourceName::Named(u"EXE_INFO"), 0x409, Pattern(12, 2)},
+        {{rcdata, payload, 0x409, Pattern(300000, 1)},
+         {rcdata, payloadInfo, 0x409, Pattern(12, 2)},
          {pe::ResourceName::Id(pe::kRtVersion), pe::ResourceName::Id(1), version->language,
           pe::EditVersionInfo(version->data, edits)},
          {pe::ResourceName::Named(u"ゲーム"), pe::ResourceName::Id(7), 0x411, Pattern(33, 3)}},
-        {{rcdata, pe::ResourceName::Named(u"EXE"), 0x409, Pattern(1000, 4)}},
+        {{rcdata, payload, 0x409, Pattern(1000, 4)}},
     };
     std::wstring oursIn = g_stub, theirsIn = g_stub;
     for (std::size_t round = 0; round < rounds.size(); ++round) {

@@ -14,11 +14,34 @@
 #include "install/ansi_path.h"
 #include "install/search.h"
 #include "os/handle.h"
+#include "product/names.h"
 #include "tests/windows/support/files.h"
 
 namespace {
 
-constexpr wchar_t kMarker[] = L"MG_DATA.MBL";
+const std::wstring kMarker = product::kMarkerFile<wchar_t>.text;
+
+// Spellings of the marker's name: its ASCII letters lowered (all, or every
+// second one), in full-width forms, or with one character swapped.
+std::wstring Lowered(std::wstring name, bool everySecond = false) {
+    bool lower = true;
+    for (wchar_t& c : name) {
+        if (c < L'A' || c > L'Z') continue;
+        if (lower) c = wchar_t(c - L'A' + L'a');
+        if (everySecond) lower = !lower;
+    }
+    return name;
+}
+std::wstring FullWidth(std::wstring name) {
+    for (wchar_t& c : name) {
+        if (c > 0x20 && c < 0x7F) c = wchar_t(c + 0xFEE0);
+    }
+    return name;
+}
+std::wstring Swapped(std::wstring name, wchar_t from, wchar_t to) {
+    std::replace(name.begin(), name.end(), from, to);
+    return name;
+}
 
 // Folders end in "\", other entries are files.
 void MakeTree(const std::wstring& root, const std::vector<std::wstring>& entries) {
@@ -45,19 +68,6 @@ Result Walk(const std::wstring& path, const std::function<void(Result&, const st
 std::vector<std::wstring> Sorted(std::vector<std::wstring> v) {
     std::sort(v.begin(), v.end());
     return v;
-}
-
-// Where the file system lists `name` in `folder`: the walk's order.
-int ListedAt(const std::wstring& folder, const std::wstring& name) {
-    WIN32_FIND_DATAW entry;
-    HANDLE listing = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    int at = -1;
-    for (int i = 0; listing != INVALID_HANDLE_VALUE && at < 0; ++i) {
-        if (name == entry.cFileName) at = i;
-        if (!FindNextFileW(listing, &entry)) break;
-    }
-    if (listing != INVALID_HANDLE_VALUE) FindClose(listing);
-    return at;
 }
 
 struct TreeCase {
@@ -93,17 +103,17 @@ TEST_P(WalkTree, FindsTheFolderHoldingTheMarker) {
 INSTANTIATE_TEST_SUITE_P(
     Walk, WalkTree,
     testing::Values(
-        TreeCase{"top", {L"MG_DATA.MBL"}, L"", {L""}},
-        TreeCase{"deep", {L"a\\b\\c\\d\\MG_DATA.MBL"}, L"a\\b\\c\\d", {L"", L"a", L"a\\b", L"a\\b\\c", L"a\\b\\c\\d"}},
-        TreeCase{"lower", {L"x\\mg_data.mbl"}, L"x", {L"", L"x"}},
-        TreeCase{"mixed", {L"x\\Mg_Data.Mbl"}, L"x", {L"", L"x"}},
+        TreeCase{"top", {kMarker}, L"", {L""}},
+        TreeCase{"deep", {L"a\\b\\c\\d\\" + kMarker}, L"a\\b\\c\\d", {L"", L"a", L"a\\b", L"a\\b\\c", L"a\\b\\c\\d"}},
+        TreeCase{"lower", {L"x\\" + Lowered(kMarker)}, L"x", {L"", L"x"}},
+        TreeCase{"mixed", {L"x\\" + Lowered(kMarker, true)}, L"x", {L"", L"x"}},
         // A folder of the marker's name is entered like any other, and is no hit.
-        TreeCase{"named-folder", {L"MG_DATA.MBL\\other.txt"}, nullptr, {L"", L"MG_DATA.MBL"}},
-        TreeCase{
-            "near-misses",
-            {L"MG_DATA.MBL.bak", L"XMG_DATA.MBL", L"MG_DATA.MB", L"MG_DATA", L"ＭＧ＿ＤＡＴＡ．ＭＢＬ", L"MG-DATA.MBL"},
-            nullptr,
-            {L""}},
+        TreeCase{"named-folder", {kMarker + L"\\other.txt"}, nullptr, {L"", kMarker.c_str()}},
+        TreeCase{"near-misses",
+                 {kMarker + L".bak", L"X" + kMarker, kMarker.substr(0, kMarker.size() - 1),
+                  kMarker.substr(0, kMarker.rfind(L'.')), FullWidth(kMarker), Swapped(kMarker, L'_', L'-')},
+                 nullptr,
+                 {L""}},
         TreeCase{"empty", {L"a\\", L"b\\c\\"}, nullptr, {}}),
     [](const testing::TestParamInfo<TreeCase>& p) {
         std::string n = p.param.name;
@@ -126,7 +136,7 @@ TEST(WalkDriveRoot, PathsBelowTheRootCarryTwoSeparators) {
 }
 
 TEST(WalkFlags, SetStopOrEmptyPathReturnsAtOnce) {
-    MakeTree(L"D:\\stopped", {L"MG_DATA.MBL"});
+    MakeTree(L"D:\\stopped", {kMarker});
     Result r;
     r.stop = true;
     install::SearchFolder(L"D:\\stopped", r.stop, r.found, [&](const std::wstring& f) { r.entered.push_back(f); });
@@ -139,64 +149,60 @@ TEST(WalkFlags, SetStopOrEmptyPathReturnsAtOnce) {
 }
 
 TEST(WalkFlags, HiddenAndSystemFoldersAreSearched) {
-    MakeTree(L"D:\\hidden", {L"h\\MG_DATA.MBL"});
+    MakeTree(L"D:\\hidden", {L"h\\" + kMarker});
     ASSERT_TRUE(SetFileAttributesW(L"D:\\hidden\\h", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-    ASSERT_TRUE(SetFileAttributesW(L"D:\\hidden\\h\\MG_DATA.MBL", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(
+        SetFileAttributesW((L"D:\\hidden\\h\\" + kMarker).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(Walk(L"D:\\hidden").found, L"D:\\hidden\\h");
 }
 
-// Markers in A\Bn and in A: the hit in Bn does not end A's listing, so a
-// marker listed after Bn in A names A; one listed before it is met first and
-// Bn is never entered. Either way A is recorded. The order is the file
-// system's: creating the two in both orders, under names on either side of
-// the marker's, gives both orders whether the disk lists entries in creation,
-// name or hash order.
+// Markers in A\<sub> and in A: the hit in <sub> does not end A's listing,
+// so a marker listed after <sub> in A names A; one listed before it is met
+// first and <sub> is never entered. Either way A is recorded. The listing
+// order is the file system's: both orders are made for certain.
 TEST(WalkOrder, MarkerInAFolderAndItsParent) {
-    int before = 0, after = 0;
-    for (int i = 0; i < 8; ++i) {
-        const std::wstring root = L"D:\\both" + std::to_wstring(i);
-        const std::wstring sub = (i < 4 ? L"B" : L"Z") + std::to_wstring(i * 37);
-        if (i % 2) {
-            MakeTree(root, {L"A\\MG_DATA.MBL", L"A\\" + sub + L"\\MG_DATA.MBL"});
-        } else {
-            MakeTree(root, {L"A\\" + sub + L"\\MG_DATA.MBL", L"A\\MG_DATA.MBL"});
-        }
+    for (const bool subFirst : {true, false}) {
+        SCOPED_TRACE(subFirst ? "subfolder listed first" : "marker listed first");
+        const std::wstring root = subFirst ? L"D:\\order-sub-first" : L"D:\\order-marker-first";
         const std::wstring a = root + L"\\A";
-        const bool subFirst = ListedAt(a, sub) < ListedAt(a, kMarker);
-        (subFirst ? after : before) += 1;
+        const std::wstring sub = a + L"\\" + testsupport::MakeSubfolderListed(a, kMarker, subFirst);
+        testsupport::MakePath(sub + L"\\" + kMarker);
 
         const Result r = Walk(root);
-        EXPECT_EQ(r.found, a) << "subfolder listed " << (subFirst ? "first" : "second");
-        const bool subEntered = std::find(r.entered.begin(), r.entered.end(), a + L"\\" + sub) != r.entered.end();
-        EXPECT_EQ(subEntered, subFirst);
+        EXPECT_EQ(r.found, a);
+        std::vector<std::wstring> entered = {root, a};
+        if (subFirst) entered.push_back(sub);
+        EXPECT_EQ(r.entered, entered);
     }
-    std::printf("marker listed before the subfolder in %d folders, after it in %d\n", before, after);
 }
 
 // A cancel stops the entering of folders, not the comparing of files: the
 // rest of the current folder and of every enclosing one is still compared.
 TEST(WalkCancel, FilesAreStillComparedOnTheWayBack) {
     // Cancelled on entering B: B's own marker still counts, its subfolder C is never entered.
-    MakeTree(L"D:\\cancel1", {L"A\\B\\C\\MG_DATA.MBL", L"A\\B\\MG_DATA.MBL"});
+    MakeTree(L"D:\\cancel1", {L"A\\B\\C\\" + kMarker, L"A\\B\\" + kMarker});
     Result r = Walk(L"D:\\cancel1", [](Result& w, const std::wstring& f) {
         if (f == L"D:\\cancel1\\A\\B") w.stop = true;
     });
     EXPECT_EQ(r.found, L"D:\\cancel1\\A\\B");
     EXPECT_EQ(r.entered, (std::vector<std::wstring>{L"D:\\cancel1", L"D:\\cancel1\\A", L"D:\\cancel1\\A\\B"}));
 
-    // Cancelled inside A\B with no marker below: A's marker listed after B is a hit.
-    for (int i = 0; i < 8; ++i) {
-        const std::wstring root = L"D:\\cancel2-" + std::to_wstring(i);
-        const std::wstring sub = (i < 4 ? L"B" : L"Z") + std::to_wstring(i * 41);
-        if (i % 2) MakeTree(root, {L"A\\MG_DATA.MBL"});
-        MakeTree(root, {L"A\\" + sub + L"\\x.txt", L"A\\" + sub + L"\\deeper\\", L"A\\MG_DATA.MBL"});
+    // Cancelled inside A\<sub> with no marker below: A's marker listed
+    // after <sub> is a hit all the same; listed before it, it ends the walk
+    // before <sub> is entered.
+    for (const bool subFirst : {true, false}) {
+        SCOPED_TRACE(subFirst ? "subfolder listed first" : "marker listed first");
+        const std::wstring root = subFirst ? L"D:\\cancel2-sub-first" : L"D:\\cancel2-marker-first";
         const std::wstring a = root + L"\\A";
-        const bool subFirst = ListedAt(a, sub) < ListedAt(a, kMarker);
+        const std::wstring sub = a + L"\\" + testsupport::MakeSubfolderListed(a, kMarker, subFirst);
+        MakeTree(sub, {L"x.txt", L"deeper\\"});
         r = Walk(root, [&](Result& w, const std::wstring& f) {
-            if (f == a + L"\\" + sub) w.stop = true;
+            if (f == sub) w.stop = true;
         });
         EXPECT_EQ(r.found, a);
-        EXPECT_EQ(r.entered.size(), subFirst ? 3u : 2u);  // root, A, and B when listed first; never "deeper"
+        std::vector<std::wstring> entered = {root, a};  // never "deeper"
+        if (subFirst) entered.push_back(sub);
+        EXPECT_EQ(r.entered, entered);
     }
 
     // Cancelled at once with no marker anywhere: nothing further is entered.
@@ -223,13 +229,13 @@ TEST(WalkLimits, FoldersTooLongToListAreSkipped) {
         if (p.size() + 4 <= MAX_PATH - 1) listable = p;
     }
     ASSERT_FALSE(listable.empty());
-    testsupport::WriteFileBytes(L"\\\\?\\" + listable + L"\\MG_DATA.MBL", {});
+    testsupport::WriteFileBytes(L"\\\\?\\" + listable + L"\\" + kMarker, {});
     EXPECT_EQ(Walk(L"D:\\long").found, listable);
-    DeleteFileW((L"\\\\?\\" + listable + L"\\MG_DATA.MBL").c_str());
+    DeleteFileW((L"\\\\?\\" + listable + L"\\" + kMarker).c_str());
 
     // ... one deeper is not: the walk enters it (the status line shows it)
     // but cannot list it, so nothing below is entered.
-    testsupport::WriteFileBytes(L"\\\\?\\" + chain.back() + L"\\MG_DATA.MBL", {});
+    testsupport::WriteFileBytes(L"\\\\?\\" + chain.back() + L"\\" + kMarker, {});
     const Result r = Walk(L"D:\\long");
     EXPECT_EQ(r.found, L"");
     const auto unlistable = std::count_if(r.entered.begin(), r.entered.end(), [](const std::wstring& e) {
@@ -269,12 +275,12 @@ TEST(AnsiSpelling, ExactlyWhatTheCodePageHolds) {
 // A folder the code page cannot spell is passed over with all below it; a
 // Japanese name is entered like any other.
 TEST(WalkAnsi, FoldersTheCodePageCannotSpellAreNotEntered) {
-    MakeTree(L"D:\\ansi1", {L"게임\\MG_DATA.MBL", L"게임\\deeper\\", L"蒼環\\x.txt"});
+    MakeTree(L"D:\\ansi1", {L"게임\\" + kMarker, L"게임\\deeper\\", L"蒼環\\x.txt"});
     Result r = Walk(L"D:\\ansi1");
     EXPECT_EQ(r.found, L"");
     EXPECT_EQ(Sorted(r.entered), Sorted({L"D:\\ansi1", L"D:\\ansi1\\蒼環"}));
 
-    MakeTree(L"D:\\ansi2", {L"게임\\MG_DATA.MBL", L"蒼環トルヴェリン\\MG_DATA.MBL"});
+    MakeTree(L"D:\\ansi2", {L"게임\\" + kMarker, L"蒼環トルヴェリン\\" + kMarker});
     r = Walk(L"D:\\ansi2");
     EXPECT_EQ(r.found, L"D:\\ansi2\\蒼環トルヴェリン");
 }
@@ -314,15 +320,19 @@ TEST(WalkLinks, ATreeBehindSeveralLinksIsSearchedOnce) {
     for (int i = 0; i < 8; ++i) {
         const std::wstring root = L"D:\\many" + std::to_wstring(i);
         SCOPED_TRACE(testing::PrintToString(root));
-        const int markerAt = ListedAt(root, kMarker);
-        ASSERT_GE(markerAt, 0);
+        const std::vector<std::wstring> order = testsupport::ListingOrder(root);
+        const auto listedAt = [&order](const std::wstring& name) {
+            return std::find(order.begin(), order.end(), name) - order.begin();
+        };
+        const auto markerAt = listedAt(kMarker);
+        ASSERT_LT(markerAt, std::ssize(order));
         int linksFirst = 0;
         std::wstring firstLink;
-        int firstAt = markerAt;
+        auto firstAt = markerAt;
         for (const wchar_t* link : links) {
             const std::wstring name = link + std::to_wstring(i);
-            const int at = ListedAt(root, name);
-            ASSERT_GE(at, 0) << testing::PrintToString(name);
+            const auto at = listedAt(name);
+            ASSERT_LT(at, std::ssize(order)) << testing::PrintToString(name);
             if (at < markerAt) ++linksFirst;
             if (at < firstAt) {
                 firstAt = at;

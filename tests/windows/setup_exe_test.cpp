@@ -11,6 +11,7 @@
 
 #include "payload/checksum.h"
 #include "payload/payload_info.h"
+#include "product/names.h"
 #include "tests/windows/support/setup_exe.h"
 
 namespace {
@@ -22,7 +23,8 @@ std::wstring g_setup, g_carried;  // g_carried empty: not known
 const wchar_t kWindowTitle[] = L"トルヴェリン・アップデーター";
 
 TEST(SetupExe, CarriesTheGameWithItsSizeAndChecksum) {
-    const Bytes info = ResourceOf(g_setup, L"EXE_INFO", MAKEINTRESOURCEW(10));
+    const Bytes info = ResourceOf(g_setup, product::kPayloadInfoResource<wchar_t>.text,
+                                  MAKEINTRESOURCEW(product::kPayloadResourceType));
     ASSERT_FALSE(info.empty());
     const Bytes game = CarriedGame(g_setup);
     ASSERT_FALSE(game.empty());

@@ -34,7 +34,6 @@ void FileSink::WriteBuffer(const void* buffer, std::size_t count) {
         }
         p += n;
         count -= std::size_t(n);
-        written_ += std::uint64_t(n);
     }
 }
 

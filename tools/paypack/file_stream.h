@@ -31,23 +31,11 @@ class FileSink final : public payload::ByteSink {
 public:
     explicit FileSink(int fd) : fd_(fd) {}
     void WriteBuffer(const void* buffer, std::size_t count) override;
-    std::uint64_t written() const { return written_; }
     const std::string& failure() const { return failure_; }  // OS error text of the failed write
 
 private:
     int fd_;
-    std::uint64_t written_ = 0;
     std::string failure_;
-};
-
-// Counts what it is given and keeps nothing: for testing a container.
-class NullSink final : public payload::ByteSink {
-public:
-    void WriteBuffer(const void*, std::size_t count) override { written_ += count; }
-    std::uint64_t written() const { return written_; }
-
-private:
-    std::uint64_t written_ = 0;
 };
 
 // Reads a whole input. Throws base::Exception naming `name` when it fails or

@@ -9,8 +9,10 @@
 #include <new>
 #include <optional>
 
+#include "payload/checksum.h"
 #include "payload/decoder.h"
 #include "payload/format.h"
+#include "payload/memory_stream.h"
 #include "payload/pack/encoder.h"
 #include "pe/image.h"
 #include "tools/paypack/file_stream.h"
@@ -158,18 +160,22 @@ std::string FromContainer(std::int64_t container, std::uint64_t output) {
     return ", from " + std::to_string(container) + " bytes (" + Percent(double(container), double(output)) + ")";
 }
 
-// Runs the decoder and turns stream errors into lines that say where and why.
+// Why reading a container failed: the system's error, or an early end.
+std::string ReadFailure(const FileSource& source) {
+    return source.failure().empty() ? "the container is shorter than its header says" : source.failure();
+}
+
+// Runs the decoder and turns stream errors into lines that say where and why;
+// the bytes decoded.
 std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outName, const FileSink* file,
                      HeaderSizes& sizes) {
     FileSource source(in.fd());
     HeaderTap tap(source);
-    std::uint64_t before = file ? file->written() : 0;
+    payload::CountingSink counted(sink);
     try {
-        payload::DecodePayload(tap, sink);
+        payload::DecodePayload(tap, counted);
     } catch (const payload::EReadError& e) {
-        const std::string why =
-            source.failure().empty() ? "the container is shorter than its header says" : source.failure();
-        throw base::Exception(in.name() + ": " + e.message() + " (" + why + ")");
+        throw base::Exception(in.name() + ": " + e.message() + " (" + ReadFailure(source) + ")");
     } catch (const payload::EWriteError& e) {
         const std::string why = file && !file->failure().empty() ? " (" + file->failure() + ")" : "";
         throw base::Exception(outName + ": " + e.message() + why);
@@ -177,7 +183,7 @@ std::uint64_t Decode(Input& in, payload::ByteSink& sink, const std::string& outN
         throw base::Exception(in.name() + ": " + e.message());
     }
     sizes = {tap.unpackedSize(), tap.containerSize()};
-    return file ? file->written() - before : 0;
+    return counted.written();
 }
 
 // Binary output goes to a terminal only when forced.
@@ -244,19 +250,18 @@ void Unpack(const Options& o) {
 
 void Test(const Options& o) {
     Input in(o.in);
-    NullSink sink;
+    payload::NullSink sink;
     HeaderSizes sizes;
     const auto start = std::chrono::steady_clock::now();
-    Decode(in, sink, "", nullptr, sizes);
-    if (std::int64_t(sink.written()) != sizes.unpacked) {
-        throw base::Exception(in.name() + ": decodes to " + std::to_string(sink.written()) +
-                              " bytes but its header says " + std::to_string(sizes.unpacked));
+    const std::uint64_t written = Decode(in, sink, "", nullptr, sizes);
+    if (std::int64_t(written) != sizes.unpacked) {
+        throw base::Exception(in.name() + ": decodes to " + std::to_string(written) + " bytes but its header says " +
+                              std::to_string(sizes.unpacked));
     }
     if (o.verbosity >= 1) {
-        std::cerr << "paypack: " << in.name() << ": OK, " << sink.written() << " bytes";
+        std::cerr << "paypack: " << in.name() << ": OK, " << written << " bytes";
         if (o.verbosity >= 2) {
-            std::cerr << FromContainer(sizes.container, sink.written()) << ", "
-                      << Speed(sink.written(), Seconds(start));
+            std::cerr << FromContainer(sizes.container, written) << ", " << Speed(written, Seconds(start));
         }
         std::cerr << "\n";
     }
@@ -299,19 +304,41 @@ void List(const Options& o) {
     // time of decoding alone, after the container is read.
     std::cout << "decoding      " << std::flush;
     HeadedSource whole(raw, source);
-    NullSink sink;
+    payload::NullSink discard;
+    payload::CountingSink sink(discard);
     try {
         payload::DecodePayload(whole, sink);
     } catch (const payload::EReadError& e) {
-        const std::string why =
-            source.failure().empty() ? "the container is shorter than its header says" : source.failure();
-        std::cout << "fails: " << e.message() << " (" << why << ")\n";
+        std::cout << "fails: " << e.message() << " (" << ReadFailure(source) << ")\n";
         return;
     } catch (const payload::ECorruptData& e) {
         std::cout << "fails: " << e.message() << "\n";
         return;
     }
     std::cout << sink.written() << " bytes, " << Speed(sink.written(), Seconds(whole.lastRead())) << "\n";
+}
+
+// -s --container: the ready container IN and what it decodes to, refused
+// when it does not decode (the update would fail on every player's machine).
+CarriedGame ReadyGame(const std::vector<std::uint8_t>& container, const std::string& name, bool force) {
+    payload::MemorySource source(container);
+    payload::VectorSink game;
+    const std::string refused = name + ": not a payload container that decodes: ";
+    try {
+        payload::DecodePayload(source, game);
+    } catch (const payload::EReadError& e) {
+        const char* why = container.size() < payload::kHeaderSize ? " (shorter than the 16-byte header)"
+                                                                  : " (the container is shorter than its header says)";
+        throw base::Exception(refused + e.message() + why);
+    } catch (const payload::ECorruptData& e) {
+        throw base::Exception(refused + e.message());
+    }
+    if (!force && !pe::LooksLikeExecutable(game.bytes)) {
+        throw base::Exception(name +
+                              ": decodes to what is not a Windows executable (no MZ and PE headers; -f carries it "
+                              "anyway)");
+    }
+    return {container, {game.bytes.size(), payload::Crc32(game.bytes.data(), game.bytes.size())}};
 }
 
 // -s: SETUP.EXE carrying IN, from the stub inside paypack (or --stub).
@@ -328,29 +355,37 @@ void Setup(const Options& o) {
     RefuseTerminal(o, "SETUP.EXE");
     Output out(o.out, o.force);
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<std::uint8_t> game = ReadAll(in.fd(), in.name(), INT32_MAX);
-    if (!o.force && !pe::LooksLikeExecutable(game)) {
-        throw base::Exception(in.name() + ": not a Windows executable (no MZ and PE headers; -f packs it anyway)");
-    }
+    const std::vector<std::uint8_t> bytes = ReadAll(in.fd(), in.name(), INT32_MAX);
     payload::EncodeOptions options;
     if (o.level) options.level = o.level;
-    SetupExe setup;
-    try {
-        setup = MakeSetupExe(stub, game, options, o.version);
-    } catch (const payload::ETooLarge& e) {
-        throw base::Exception(in.name() + ": " + e.message());
+    CarriedGame game;
+    if (o.container) {
+        game = ReadyGame(bytes, in.name(), o.force);
+    } else {
+        if (!o.force && !pe::LooksLikeExecutable(bytes)) {
+            throw base::Exception(in.name() + ": not a Windows executable (no MZ and PE headers; -f packs it anyway)");
+        }
+        try {
+            game = PackGame(bytes, options);
+        } catch (const payload::ETooLarge& e) {
+            throw base::Exception(in.name() + ": " + e.message());
+        }
     }
+    const SetupExe setup = MakeSetupExe(stub, game, o.version);
     WriteAndCommit(out, setup.file);
     if (setup.droppedSignature && o.verbosity >= 1) {
         std::cerr << "paypack: note: the stub was signed; its signature was dropped (sign " << out.name()
                   << " after packing)\n";
     }
     if (o.verbosity >= 1) {
-        std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << game.size() << " bytes packed into "
-                  << setup.containerSize << " (" << Percent(double(setup.containerSize), double(game.size())) << "), "
-                  << setup.file.size() << " bytes in all";
+        const std::size_t packed = game.container.size();
+        const std::size_t size = std::size_t(game.info.size);
+        std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << size
+                  << (o.container ? " bytes carried in " : " bytes packed into ") << packed << " ("
+                  << Percent(double(packed), double(size)) << "), " << setup.file.size() << " bytes in all";
         if (o.verbosity >= 2) {
-            std::cerr << ", level " << options.level << ", " << Speed(game.size(), Seconds(start));
+            if (!o.container) std::cerr << ", level " << options.level;
+            std::cerr << ", " << Speed(size, Seconds(start));
         }
         std::cerr << "\n";
     }
@@ -399,14 +434,11 @@ int Main(const std::vector<std::string>& args) {
 // messages to a console go out as UTF-8 too.
 #include <windows.h>
 
+#include "os/unicode.h"
+
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        const int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string a(std::size_t(n > 0 ? n - 1 : 0), '\0');
-        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, a.data(), n, nullptr, nullptr);
-        args.push_back(a);
-    }
+    for (int i = 1; i < argc; ++i) args.push_back(os::Narrow(argv[i]));
     const UINT before = GetConsoleOutputCP();
     if (before) SetConsoleOutputCP(CP_UTF8);
     const int status = Main(args);

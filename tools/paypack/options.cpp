@@ -38,12 +38,18 @@ const char* UsageText() {
            "  paypack -s [-1..-9] [-f] [-q|-v] [VERSION] IN [OUT]\n"
            "                                               make SETUP.EXE carrying the executable IN;\n"
            "                                               OUT defaults to SETUP.EXE\n"
+           "  paypack -s --container [-f] [-q|-v] [VERSION] IN [OUT]\n"
+           "                                               the same, carrying the ready container IN\n"
+           "                                               as it is\n"
            "  paypack -h | -V | --version\n"
            "\n"
            "  -c       pack (the default)\n"
            "  -d       unpack, with the decoder that SETUP.EXE uses\n"
            "  -s       make SETUP.EXE: pack IN into the SETUP.EXE stub that paypack carries\n"
            "           (-f also packs an IN that is not a Windows executable)\n"
+           "  --container\n"
+           "           with -s: IN is a ready payload container, carried as it is; it must\n"
+           "           decode, to a Windows executable unless -f\n"
            "  -1..-9   packing level: -1 fastest, -9 smallest (default -9)\n"
            "  -f       overwrite an existing OUT; write a container to a terminal\n"
            "  -q / -v  quiet (errors only) / verbose\n"
@@ -76,6 +82,9 @@ Options ParseArgs(const std::vector<std::string>& args) {
             o.mode = Mode::Version;
         } else if (a == "--help") {
             o.mode = Mode::Help;
+        } else if (a == "--container") {
+            o.container = true;
+            setupOptionGiven = true;
         } else if (a[1] == '-') {
             // --name VALUE or --name=VALUE
             const auto eq = a.find('=');
@@ -137,7 +146,9 @@ Options ParseArgs(const std::vector<std::string>& args) {
     // -h and -V answer whatever else the line says.
     if (o.mode == Mode::Help || o.mode == Mode::Version) return o;
 
-    if (setupOptionGiven && o.mode != Mode::Setup) throw Usage("version options and --stub go with -s only");
+    if (setupOptionGiven && o.mode != Mode::Setup)
+        throw Usage("version options, --stub and --container go with -s only");
+    if (o.container && o.level) throw Usage("--container carries IN as it is: no packing level");
     if (files.empty()) throw Usage("no input file");
     const bool takesOut = o.mode == Mode::Pack || o.mode == Mode::Unpack || o.mode == Mode::Setup;
     if (files.size() > (takesOut ? 2u : 1u)) throw Usage("too many file names");

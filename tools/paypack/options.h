@@ -18,10 +18,12 @@ struct Options {
     int verbosity = 1;   // -q 0, default 1, -v 2
     std::string in;      // "-" is standard input
     std::string out;     // "-" is standard output; filled with the default when not given
-    // -s only: the texts of SETUP.EXE's version information, and another stub
-    // than the carried one (for tests, and for a stub built elsewhere).
+    // -s only: the texts of SETUP.EXE's version information, another stub
+    // than the carried one (for tests, and for a stub built elsewhere), and
+    // whether IN is a ready container to carry as it is (--container).
     pe::VersionEdits version;
     std::string stub;
+    bool container = false;
 };
 
 // Throws base::Exception with a one-line reason on a bad command line.

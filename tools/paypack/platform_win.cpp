@@ -1,5 +1,5 @@
-// The Windows side: wide-character paths (UTF-8 converted), CRT descriptors in
-// binary mode, MoveFileExW to replace OUT.
+// The Windows side: wide-character paths (UTF-8 converted by os::Widen), CRT
+// descriptors in binary mode, MoveFileExW to replace OUT.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -12,18 +12,11 @@
 #include <cwchar>
 
 #include "base/exception.h"
+#include "os/unicode.h"
 #include "tools/paypack/platform.h"
 
 namespace paypack::platform {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring out(std::size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
-    return out;
-}
 
 wchar_t g_removePath[32768];
 volatile std::sig_atomic_t g_removeLive = 0;
@@ -54,9 +47,9 @@ int ErrnoFrom(DWORD error) {
 }  // namespace
 
 int OpenRead(const std::string& path) {
-    const int fd = _wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const int fd = _wopen(os::Widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) {
-        if (errno == EACCES && Exists(path) && (GetFileAttributesW(Wide(path).c_str()) & FILE_ATTRIBUTE_DIRECTORY))
+        if (errno == EACCES && Exists(path) && (GetFileAttributesW(os::Widen(path).c_str()) & FILE_ATTRIBUTE_DIRECTORY))
             throw base::Exception(path + ": is a directory");
         throw base::Exception(path + ": " + ErrorText(errno));
     }
@@ -84,7 +77,7 @@ std::optional<std::uint64_t> RemainingInFile(int fd) {
     return std::uint64_t(st.st_size - at);
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) { return GetFileAttributesW(os::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 int CreateUnique(const std::string& prefix, std::string& path) {
     // Names from a counter mixed with the process id and the tick count; the
@@ -94,8 +87,8 @@ int CreateUnique(const std::string& prefix, std::string& path) {
         unsigned v = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^ (++counter * 40503u);
         std::string name = prefix;
         for (int i = 0; i < 6; ++i, v /= 36) name.push_back("0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
-        const int fd =
-            _wopen(Wide(name).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        const int fd = _wopen(os::Widen(name).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                              _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
             path = name;
             return fd;
@@ -107,17 +100,17 @@ int CreateUnique(const std::string& prefix, std::string& path) {
 }
 
 bool MoveOver(const std::string& from, const std::string& to) {
-    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (MoveFileExW(os::Widen(from).c_str(), os::Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     errno = ErrnoFrom(GetLastError());
     return false;
 }
 
-void Remove(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
+void Remove(const std::string& path) { DeleteFileW(os::Widen(path).c_str()); }
 std::string ErrorText(int error) { return std::strerror(error); }
 
 void RemoveOnSignal(const std::string& path) {
     g_removeLive = 0;
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = os::Widen(path);
     if (wide.empty() || wide.size() >= sizeof g_removePath / sizeof g_removePath[0]) return;
     std::wmemcpy(g_removePath, wide.c_str(), wide.size() + 1);
     g_removeLive = 1;

@@ -2,9 +2,9 @@
 
 #include "payload/checksum.h"
 #include "payload/memory_stream.h"
-#include "payload/payload_info.h"
 #include "pe/resources.h"
 #include "pe/rewrite.h"
+#include "product/names.h"
 
 namespace paypack {
 namespace {
@@ -15,28 +15,29 @@ constexpr std::uint16_t kLanguage = 0x0409;
 
 }  // namespace
 
-SetupExe MakeSetupExe(const std::vector<std::uint8_t>& stub, const std::vector<std::uint8_t>& game,
-                      const payload::EncodeOptions& options, const pe::VersionEdits& edits) {
-    SetupExe result;
-    const std::vector<std::uint8_t> container = payload::EncodePayload(game.data(), game.size(), options);
-    result.containerSize = container.size();
-    // As the build does (payinfo --expect): the container must decode back to the game.
-    payload::MemorySource source(container);
-    const payload::PayloadInfo info{game.size(), payload::Crc32(game.data(), game.size())};
-    if (payload::DescribePayload(source) != info)
+CarriedGame PackGame(const std::vector<std::uint8_t>& game, const payload::EncodeOptions& options) {
+    CarriedGame carried{payload::EncodePayload(game.data(), game.size(), options),
+                        {game.size(), payload::Crc32(game.data(), game.size())}};
+    // What the update checks the decoded bytes against must be what the game is.
+    payload::MemorySource source(carried.container);
+    if (payload::DescribePayload(source) != carried.info)
         throw base::Exception("the container does not decode back to the game (a packer fault)");
-    const auto record = payload::SerializePayloadInfo(info);
+    return carried;
+}
 
+SetupExe MakeSetupExe(const std::vector<std::uint8_t>& stub, const CarriedGame& game, const pe::VersionEdits& edits) {
+    SetupExe result;
+    const auto record = payload::SerializePayloadInfo(game.info);
     try {
         const pe::ImageHeaders headers = pe::ParseHeaders(stub);
         pe::ResourceSet resources = pe::ReadResources(stub, headers);
-        const auto rcdata = pe::ResourceName::Id(pe::kRtRcdata);
-        const auto exe = pe::ResourceName::Named(u"EXE");
-        const auto exeInfo = pe::ResourceName::Named(u"EXE_INFO");
-        resources.RemoveAll(rcdata, exe);
-        resources.RemoveAll(rcdata, exeInfo);
-        resources.Set(rcdata, exe, kLanguage, container);
-        resources.Set(rcdata, exeInfo, kLanguage, {record.begin(), record.end()});
+        const auto type = pe::ResourceName::Id(product::kPayloadResourceType);
+        const auto container = pe::ResourceName::Named(product::kPayloadResource<char16_t>.text);
+        const auto info = pe::ResourceName::Named(product::kPayloadInfoResource<char16_t>.text);
+        resources.RemoveAll(type, container);
+        resources.RemoveAll(type, info);
+        resources.Set(type, container, kLanguage, game.container);
+        resources.Set(type, info, kLanguage, {record.begin(), record.end()});
         if (edits.Any()) {
             std::vector<pe::Resource> versions;
             for (const pe::Resource& r : resources.items())

@@ -1,5 +1,6 @@
 #include "tests/windows/support/files.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "os/handle.h"
@@ -93,16 +94,57 @@ void EmptyFolder(const std::wstring& folder) {
     } while (FindNextFileW(find.get(), &fd));
 }
 
-std::set<std::wstring> ListFolder(const std::wstring& folder) {
-    std::set<std::wstring> names;
+std::vector<std::wstring> ListingOrder(const std::wstring& folder) {
+    std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
     os::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
     if (!find) return names;
     do {
         const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.insert(name);
+        if (name != L"." && name != L"..") names.push_back(name);
     } while (FindNextFileW(find.get(), &found));
     return names;
+}
+
+std::set<std::wstring> ListFolder(const std::wstring& folder) {
+    const std::vector<std::wstring> names = ListingOrder(folder);
+    return {names.begin(), names.end()};
+}
+
+std::wstring MakeSubfolderListed(const std::wstring& folder, const std::wstring& file, bool subfolderFirst) {
+    const std::wstring filePath = folder + L"\\" + file;
+    std::vector<std::wstring> candidates;
+    auto make = [&](wchar_t initial, int round) {
+        candidates.push_back(initial + std::to_wstring(round));
+        MakePath(folder + L"\\" + candidates.back() + L"\\");
+    };
+    auto listedWanted = [&](const std::wstring& name) {
+        const std::vector<std::wstring> order = ListingOrder(folder);
+        const auto at = [&](const std::wstring& n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+        return at(name) < std::ptrdiff_t(order.size()) && (at(name) < at(file)) == subfolderFirst;
+    };
+    // Under a hash order, each round gives another chance.
+    std::wstring chosen;
+    for (int round = 0; round < 16 && chosen.empty(); ++round) {
+        make(L'A', round);
+        make(L'Z', round);
+        DeleteFileW(filePath.c_str());  // made anew: the newest entry
+        MakePath(filePath);
+        make(L'B', round);
+        make(L'Y', round);
+        for (const std::wstring& c : candidates) {
+            if (listedWanted(c)) {
+                chosen = c;
+                break;
+            }
+        }
+    }
+    if (chosen.empty()) throw std::runtime_error("no subfolder listed where wanted in " + os::Narrow(folder));
+    for (const std::wstring& c : candidates) {
+        if (c != chosen) RemoveDirectoryW((folder + L"\\" + c).c_str());
+    }
+    if (!listedWanted(chosen)) throw std::runtime_error("listing order changed in " + os::Narrow(folder));
+    return chosen;
 }
 
 Bytes OldContent(std::size_t size) {

@@ -45,6 +45,19 @@ bool Exists(const std::wstring& path);
 bool FolderExists(const std::wstring& path);
 // Names in a folder, "." and ".." left out.
 std::set<std::wstring> ListFolder(const std::wstring& folder);
+// The same in the order the file system lists them (FindFirstFileW's order,
+// which the folder search walks in).
+std::vector<std::wstring> ListingOrder(const std::wstring& folder);
+
+// Makes the empty file `folder\file` (and `folder`) and a subfolder that the
+// folder lists before the file (`subfolderFirst`) or after it; returns the
+// subfolder's name. It is picked, by listing the folder, from candidates
+// named A... and Z... (on either side of a file name that sorts between
+// them) and made both before and after the file: so either order comes about
+// whether the file system lists by name, by creation or by hash. The others
+// are removed again. Throws std::runtime_error when no candidate is listed
+// where wanted.
+std::wstring MakeSubfolderListed(const std::wstring& folder, const std::wstring& file, bool subfolderFirst);
 
 // Bytes that differ from any payload: a recognisable old game executable.
 Bytes OldContent(std::size_t size);

@@ -1,6 +1,6 @@
 // The registry as the tests make it under Wine: the game folder record of the
-// test prefix (HKEY_CURRENT_USER\Software\KAVO\TORVELIN, value GameDir), kept
-// and put back around a test, and keys that deny access for real.
+// test prefix (its names in product/names.h), kept and put back around a test,
+// and keys that deny access for real.
 #pragma once
 
 #include <windows.h>
@@ -15,12 +15,15 @@
 
 namespace testsupport {
 
+// The record's section (key path and subkey) below HKEY_CURRENT_USER.
+std::wstring RecordSectionPath();
+
 // Records `folder` (with its trailing separator) as the game folder; a value
 // of any type and data with SetRecordRaw. Throw std::runtime_error when the
 // key cannot be made.
 void SetRecord(const std::wstring& folder);
 void SetRecordRaw(DWORD type, const void* data, DWORD size);
-// Removes Software\KAVO with everything below it.
+// Removes the record's key path with everything below it.
 void DeleteRecord();
 // The record's folder; none when the value is missing or no string.
 std::optional<std::wstring> ReadRecord();

@@ -9,6 +9,7 @@
 #include "os/unicode.h"
 #include "payload/decoder.h"
 #include "payload/memory_stream.h"
+#include "product/names.h"
 
 namespace testsupport {
 
@@ -44,7 +45,8 @@ std::wstring VersionText(const std::wstring& program, const wchar_t* key) {
 }
 
 Bytes CarriedGame(const std::wstring& setupExe) {
-    const Bytes container = ResourceOf(setupExe, L"EXE", MAKEINTRESOURCEW(10));
+    const Bytes container =
+        ResourceOf(setupExe, product::kPayloadResource<wchar_t>.text, MAKEINTRESOURCEW(product::kPayloadResourceType));
     payload::MemorySource source(container);
     payload::VectorSink decoded;
     payload::DecodePayload(source, decoded);

@@ -21,7 +21,7 @@ Bytes ResourceOf(const std::wstring& program, const wchar_t* name, const wchar_t
 // write it (language 0411, code page 04b0); empty when missing.
 std::wstring VersionText(const std::wstring& program, const wchar_t* key);
 
-// The game SETUP.EXE carries, decoded from its RCDATA resource "EXE".
+// The game SETUP.EXE carries, decoded from its payload resource.
 Bytes CarriedGame(const std::wstring& setupExe);
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
-// Runs a program as a child process with chosen standard streams and working
-// folder, and collects its exit status and output: for testing command-line
-// tools as a user runs them.
+// Runs a program as a child process on the host (fork and exec) with chosen
+// standard streams and working folder, and collects its exit status and
+// output: for testing command-line tools as a user runs them. The tests under
+// Wine start theirs with tests/windows/support/process.h's ChildProcess.
 #pragma once
 
 #include <fcntl.h>
@@ -16,13 +17,13 @@
 
 namespace testsupport {
 
-struct ProcessResult {
+struct PosixResult {
     int exitCode = -1;  // -1 when ended by a signal
     int signal = 0;
     std::string out, err;
 };
 
-struct ProcessCommand {
+struct PosixCommand {
     std::string program;
     std::vector<std::string> args;
     std::filesystem::path cwd;
@@ -33,9 +34,9 @@ struct ProcessCommand {
     std::filesystem::path captureDir;  // where captured output goes
 };
 
-class Process {
+class PosixProcess {
 public:
-    explicit Process(const ProcessCommand& command) : command_(command) {
+    explicit PosixProcess(const PosixCommand& command) : command_(command) {
         outFile_ = command.captureDir / "stdout";
         errFile_ = command.captureDir / "stderr";
         std::filesystem::remove(outFile_);
@@ -45,8 +46,8 @@ public:
     }
     pid_t pid() const { return pid_; }
 
-    ProcessResult Wait() {
-        ProcessResult r;
+    PosixResult Wait() {
+        PosixResult r;
         int status = 0;
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
@@ -84,7 +85,7 @@ private:
         return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     }
 
-    ProcessCommand command_;
+    PosixCommand command_;
     std::filesystem::path outFile_, errFile_;
     pid_t pid_ = -1;
 };
