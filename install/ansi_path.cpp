@@ -2,12 +2,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 namespace install {
 
 bool HasAnsiSpelling(std::wstring_view path) {
-    if (path.empty()) return true;
+    // Every ANSI code page spells ASCII as itself. Most names are ASCII, and
+    // asking the system costs the search more than listing the folder does
+    // for a long name under Wine.
+    if (std::all_of(path.begin(), path.end(), [](wchar_t c) { return c < 0x80; })) return true;
     const int length = static_cast<int>(path.size());
     const UINT codePage = GetACP();
     if (codePage == CP_UTF8) {
