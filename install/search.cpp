@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
-#include <vector>
 
 #include "base/ascii.h"
 #include "install/ansi_path.h"
@@ -126,18 +125,21 @@ private:
         if (target && (Searched(*target) || OnPath(*target, from))) return;
         Folder(link, &from);
         // Not stopped: every entry below was compared, none was the marker.
-        if (target && !stop_) searched_.push_back(*target);
+        if (target && !stop_ && searchedCount_ < std::size(searched_)) searched_[searchedCount_++] = *target;
     }
 
     bool Searched(const FolderId& target) const {
-        return std::find(searched_.begin(), searched_.end(), target) != searched_.end();
+        return std::find(searched_, searched_ + searchedCount_, target) != searched_ + searchedCount_;
     }
 
     bool& stop_;
     std::wstring& found_;
     const EnterFolder& onEnter_;
     const ListedEntry& onEntry_;
-    std::vector<FolderId> searched_;  // link targets searched to the end, few on any drive
+    // Link targets searched to the end: few on any drive. Should there be
+    // more, the others are walked again, which costs time but changes nothing.
+    FolderId searched_[32];
+    std::size_t searchedCount_ = 0;
 };
 
 }  // namespace

@@ -41,9 +41,9 @@ std::uint64_t StatusPacer::SteadyMilliseconds() {
     LARGE_INTEGER count, frequency;
     QueryPerformanceCounter(&count);
     QueryPerformanceFrequency(&frequency);
-    const auto ticks = static_cast<std::uint64_t>(count.QuadPart);
-    const auto perSecond = static_cast<std::uint64_t>(frequency.QuadPart);
-    return ticks / perSecond * 1000 + ticks % perSecond * 1000 / perSecond;
+    // In floating point: a 64-bit division would bring in a library routine.
+    const double ms = static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(ms));
 }
 
 }  // namespace install
