@@ -567,11 +567,11 @@ TEST_F(SetupE2E, HeldEnterAndEscClickNothingOnTheUpdateWindow) {
     ASSERT_TRUE(TabTo(w.hwnd, w.start));
     HoldKey(w.start, VK_RETURN);
     PressKey(w.start, VK_ESCAPE);
+    ASSERT_FALSE(WaitForWindow(p.Id(), L"情報", 1500ms)) << "the update started";
     ASSERT_TRUE(TabTo(w.hwnd, w.change));
     HoldKey(w.change, VK_RETURN);
     PressKey(w.change, VK_ESCAPE);
-    EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 1500ms));
-    EXPECT_FALSE(FindWindowOf(p.Id(), kDialogCaption));
+    EXPECT_FALSE(WaitForWindow(p.Id(), kDialogCaption, 1500ms)) << "the install-folder dialog came up";
     for (HWND b : {w.start, w.exit, w.change}) EXPECT_TRUE(IsWindowEnabled(b));
     EXPECT_TRUE(IsWindowVisible(w.hwnd));
     EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);

@@ -105,16 +105,16 @@ TEST(DllPlanting, SetupLoadsNoPlantedDllBeyondAMinimalProgram) {
 // SetDefaultDllDirectories; there the restriction falls back (see
 // os/dll_search.h), and the DLLs that the themed controls load by name come
 // from System32 all the same, copies planted beside the program or not.
+// Under Wine, dwmapi.dll shows it: Wine's own uxtheme.dll is loaded before
+// the program's first line, so a planted one is never picked up.
 TEST(DllPlanting, WithoutSetDefaultDllDirectoriesTheThemeDllsComeFromSystem32) {
-    const wchar_t* const themeDlls[] = {L"uxtheme.dll", L"dwmapi.dll"};
     const auto careless = RunPlanted(g_baseline, L"baseline.exe", L"--careless", L"baseline", Close);
-    for (const wchar_t* dll : themeDlls)
-        ASSERT_EQ(careless.count(dll), 1u) << os::Narrow(dll) << " is not being planted; loaded: " << Join(careless);
+    ASSERT_EQ(careless.count(L"dwmapi.dll"), 1u) << "planted DLLs are not being loaded; loaded: " << Join(careless);
 
     // Exit code 0: the restriction did not find the function in a module without it.
     const auto fallback = RunPlanted(g_baseline, L"baseline.exe", L"--fallback", L"baseline", Close);
-    for (const wchar_t* dll : themeDlls)
-        EXPECT_EQ(fallback.count(dll), 0u) << "planted " << os::Narrow(dll) << " loaded";
+    EXPECT_EQ(fallback.count(L"dwmapi.dll"), 0u) << "loaded: " << Join(fallback);
+    EXPECT_EQ(fallback.count(L"uxtheme.dll"), 0u) << "loaded: " << Join(fallback);
 }
 
 }  // namespace
