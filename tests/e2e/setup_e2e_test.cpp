@@ -496,22 +496,6 @@ TEST_F(SetupE2E, RecordWithoutTheFinalBackslashUpdatesTheFolder) {
 
 // ---- Enter on the focused button ----------------------------------------------
 
-// Tab until `target` has the focus; false when it never gets it.
-bool TabTo(HWND window, HWND target) {
-    if (!WaitUntil([&] { return FocusOf(window) != nullptr; })) return false;
-    for (int i = 0; i < 8 && FocusOf(window) != target; ++i) {
-        const HWND from = FocusOf(window);
-        PressKey(from, VK_TAB);
-        WaitUntil([&] { return FocusOf(window) != from; }, 10s);
-    }
-    return FocusOf(window) == target;
-}
-
-// The one button drawn as the default button, soon.
-bool DrawnAsDefault(HWND window, HWND button) {
-    return WaitUntil([&] { return ButtonsDrawnAsDefault(window) == std::vector<HWND>{button}; }, 10s);
-}
-
 // The focused button is drawn as the default one, and Enter clicks it.
 TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheUpdateWindow) {
     enum class Target { Start, Exit, Change };
@@ -524,14 +508,14 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheUpdateWindow) {
         ASSERT_TRUE(w.start && w.exit && w.change);
         const HWND button = target == Target::Start ? w.start : target == Target::Exit ? w.exit : w.change;
         ASSERT_TRUE(TabTo(w.hwnd, button));
-        EXPECT_TRUE(DrawnAsDefault(w.hwnd, button));
+        EXPECT_TRUE(WaitDrawnAsDefault(w.hwnd, button));
         PressKey(button, VK_RETURN);
         switch (target) {
             case Target::Start: {
                 InfoDialog info(p.Id());
                 ASSERT_TRUE(info.hwnd) << "no completion message";
                 EXPECT_EQ(info.text, L"アップデート完了しました");
-                EXPECT_TRUE(DrawnAsDefault(info.hwnd, ChildWithText(info.hwnd, L"OK")));
+                EXPECT_TRUE(WaitDrawnAsDefault(info.hwnd, ChildWithText(info.hwnd, L"OK")));
                 PressKey(FocusOf(info.hwnd), VK_RETURN);
                 EXPECT_EQ(p.WaitForExit(), 0u);
                 EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
@@ -547,7 +531,7 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheUpdateWindow) {
                 Click(d.exit);
                 ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
                 EXPECT_TRUE(WaitUntil([&] { return FocusOf(w.hwnd) == w.change; }));
-                EXPECT_TRUE(DrawnAsDefault(w.hwnd, w.change));
+                EXPECT_TRUE(WaitDrawnAsDefault(w.hwnd, w.change));
                 Click(w.exit);
                 EXPECT_EQ(p.WaitForExit(), 0u);
                 EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
@@ -594,9 +578,9 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheDialog) {
     FolderDialog d(p.Id());
     ASSERT_TRUE(d.search && d.manual && d.exit);
     ASSERT_TRUE(WaitUntil([&] { return FocusOf(d.hwnd) == d.search; }));
-    EXPECT_TRUE(DrawnAsDefault(d.hwnd, d.search));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.search));
     ASSERT_TRUE(TabTo(d.hwnd, d.manual));
-    EXPECT_TRUE(DrawnAsDefault(d.hwnd, d.manual));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.manual));
 
     HoldKey(d.manual, VK_RETURN);
     PressKey(d.manual, VK_ESCAPE);
@@ -609,10 +593,10 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheDialog) {
     PressKey(FocusOf(chooser), VK_ESCAPE);
     ASSERT_TRUE(WaitHidden(chooser));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(d.hwnd) && FocusOf(d.hwnd) == d.manual; }));
-    EXPECT_TRUE(DrawnAsDefault(d.hwnd, d.manual));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.manual));
 
     ASSERT_TRUE(TabTo(d.hwnd, d.exit));
-    EXPECT_TRUE(DrawnAsDefault(d.hwnd, d.exit));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.exit));
     PressKey(d.exit, VK_RETURN);
     EXPECT_EQ(p.WaitForExit(), 0u);
     EXPECT_EQ(ReadRecord(), std::nullopt);

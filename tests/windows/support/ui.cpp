@@ -160,12 +160,26 @@ HWND FocusOf(HWND window) {
     return info.hwndFocus;
 }
 
+bool TabTo(HWND window, HWND target) {
+    if (!WaitUntil([&] { return FocusOf(window) != nullptr; })) return false;
+    for (int i = 0; i < 16 && FocusOf(window) != target; ++i) {
+        const HWND from = FocusOf(window);
+        PressKey(from, VK_TAB);
+        WaitUntil([&] { return FocusOf(window) != from; }, 10s);
+    }
+    return FocusOf(window) == target;
+}
+
 std::vector<HWND> ButtonsDrawnAsDefault(HWND window) {
     std::vector<HWND> out;
     for (HWND button : ChildrenOfClass(window, L"Button")) {
         if ((GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) out.push_back(button);
     }
     return out;
+}
+
+bool WaitDrawnAsDefault(HWND window, HWND button, Duration deadline) {
+    return WaitUntil([&] { return ButtonsDrawnAsDefault(window) == std::vector<HWND>{button}; }, deadline);
 }
 
 Snapshot::Snapshot(HWND window) {

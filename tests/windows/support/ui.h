@@ -60,9 +60,13 @@ void SetText(HWND hwnd, const std::wstring& text);
 
 // The window with keyboard focus in the thread that owns `window`.
 HWND FocusOf(HWND window);
+// Presses Tab until `target` has the focus; false when it never gets it.
+bool TabTo(HWND window, HWND target);
 // The window's push buttons drawn with the default-button frame
 // (BS_DEFPUSHBUTTON): the one that Enter clicks, or none.
 std::vector<HWND> ButtonsDrawnAsDefault(HWND window);
+// Waits until `button` is the one button of `window` drawn so; true when it is.
+bool WaitDrawnAsDefault(HWND window, HWND button, Duration deadline = 10s);
 
 // A window's client area as shown on screen, copied once; pixels are then
 // read from the copy.
