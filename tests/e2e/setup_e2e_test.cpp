@@ -474,11 +474,13 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
 
 // An installer that recorded the game folder without the final "\" (or with
 // "/"): the update lands in the folder, and nothing is written beside it. The
-// record stays as it was.
+// temporary file is made in the folder too: a stale one there, left by a
+// killed run, is gone afterwards. The record stays as it was.
 TEST_F(SetupE2E, RecordWithoutTheFinalBackslashUpdatesTheFolder) {
     for (const wchar_t* end : {L"", L"/"}) {
         SCOPED_TRACE(os::Narrow(end));
         WriteFileBytes(game / kGame, kOldGame);
+        WriteFileBytes(game / kTemporary, {'s', 't', 'a', 'l', 'e'});
         const std::wstring record = game.Path() + end;
         SetRecord(record);
         ChildProcess p = StartIdle(Exe());
@@ -486,10 +488,8 @@ TEST_F(SetupE2E, RecordWithoutTheFinalBackslashUpdatesTheFolder) {
         ASSERT_TRUE(w.start);
         UpdateToTheEnd(p, w);
         EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
-        for (const std::wstring& name : {kGame, kTemporary}) {
-            EXPECT_FALSE(Exists(game.Path() + name)) << "beside the folder: " << os::Narrow(name);
-        }
-        EXPECT_FALSE(Exists(game / kTemporary));
+        EXPECT_FALSE(Exists(game.Path() + kGame)) << "written beside the folder";
+        EXPECT_FALSE(Exists(game / kTemporary)) << "the temporary file was made elsewhere";
         EXPECT_EQ(ReadRecord(), record);
     }
 }
