@@ -64,8 +64,11 @@ void TRegIniFile::WriteString(std::wstring_view section, std::wstring_view name,
 }
 
 std::wstring ReadGameDir() {
-    return TRegIniFile(product::kRecordKey<wchar_t>.text)
-        .ReadString(product::kRecordSection<wchar_t>.text, product::kRecordValue<wchar_t>.text, L"");
+    std::wstring folder =
+        TRegIniFile(product::kRecordKey<wchar_t>.text)
+            .ReadString(product::kRecordSection<wchar_t>.text, product::kRecordValue<wchar_t>.text, L"");
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    return folder;
 }
 
 void WriteGameDir(std::wstring_view folder) {

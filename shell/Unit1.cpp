@@ -99,7 +99,13 @@ void TForm1::Button1Click() {
     Close();
 }
 
-void TForm1::Button4Click() { Form3->ShowModal(); }
+// The dialog may have recorded another folder: the update goes there, not
+// into the copy of the game read at start. A record that reads empty keeps
+// the folder the window had.
+void TForm1::Button4Click() {
+    Form3->ShowModal();
+    if (std::wstring folder = install::ReadGameDir(); !folder.empty()) TargetDir = std::move(folder);
+}
 
 void TForm1::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath) {
     payload::ExtractResource({product::kPayloadResourceType, resourceName, product::kPayloadInfoResource<wchar_t>.text},

@@ -12,6 +12,20 @@ HWND CreateChild(const wchar_t* cls, DWORD style, HWND parent, int id, const REC
     return hwnd;
 }
 
+// The button class reports focus changes only with BS_NOTIFY, which also
+// turns the second click of a double click into BN_DOUBLECLICKED instead of a
+// click. So the button is subclassed instead, and reports them itself; the
+// class's own procedure is kept in the window's user data.
+LRESULT CALLBACK FocusReportingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const auto classProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    const LRESULT result = CallWindowProcW(classProc, hwnd, msg, wp, lp);
+    if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS) {
+        const WORD code = msg == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS;
+        SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
+    }
+    return result;
+}
+
 }  // namespace
 
 void Control::SetEnabled(bool enabled) { EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
@@ -35,15 +49,20 @@ RECT Control::Bounds() const {
     return r;
 }
 
-// Plain push buttons: none is ever the default button, so Enter clicks none.
+// A plain push button; its form decides which button is drawn as the default.
 Button::Button(HWND parent, int id, const RECT& bounds, const std::wstring& caption, HFONT font)
     : Control(CreateChild(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, parent, id, bounds, caption)) {
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, GetWindowLongPtrW(hwnd_, GWLP_WNDPROC));
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FocusReportingProc));
 }
 
 void Button::SetDefault(bool isDefault) {
+    if (IsDefault() == isDefault) return;
     SendMessageW(hwnd_, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
+
+bool Button::IsDefault() const { return (GetWindowLongPtrW(hwnd_, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
 
 void Button::Notify(WORD code) {
     if (code == BN_CLICKED && onClick) onClick();

@@ -69,10 +69,13 @@ class Button final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::Button;
     ControlKind Kind() const override { return kKind; }
+    // The button tells its form when it gets and loses the focus, as
+    // BN_SETFOCUS and BN_KILLFOCUS notifications.
     Button(HWND parent, int id, const RECT& bounds, const std::wstring& caption, HFONT font);
     base::Callback<> onClick;  // runs through the form, which catches what it throws
-    // Drawn with the heavy frame of the button that Enter clicks.
+    // Drawn with the heavy frame of the button that Enter clicks, or without.
     void SetDefault(bool isDefault);
+    bool IsDefault() const;
     void Notify(WORD code) override;
 };
 

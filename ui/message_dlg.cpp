@@ -69,6 +69,9 @@ public:
 
         const DlgButton defaultKind = Has(buttons, DlgButton::Ok) ? DlgButton::Ok : DlgButton::Yes;
         const DlgButton cancelKind = Has(buttons, DlgButton::No) ? DlgButton::No : DlgButton::Ok;
+        // A box without a default button (only "中止(&A)") takes no Enter
+        // at all, not even on its focused button.
+        enterClicks_ = Has(buttons, defaultKind);
         int x = (clientWidth - rowWidth) / 2;
         int order = 0;
         for (DlgButton b : buttons) {
@@ -77,10 +80,7 @@ public:
                                            result_ = b;
                                            Close();
                                        });
-            if (b == defaultKind) {
-                defaultButton_ = button;
-                button->SetDefault(true);
-            }
+            if (b == defaultKind) SetDefaultButton(button);
             if (b == cancelKind) cancelButton_ = button;
             x += buttonWidth + buttonGap;
         }

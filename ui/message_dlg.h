@@ -1,9 +1,10 @@
 // The program's own messages: a modal box, centred on the screen, with the
 // icon of its kind, the text wrapped at half the screen's width and the
 // buttons centred below it. An information box is captioned "情報", a
-// confirmation "確認". The default button (Enter) is OK if present, else Yes;
-// the cancel button (Esc) is No if present, else OK; so a box with only
-// "中止(&A)" has neither.
+// confirmation "確認". Enter clicks the focused button; the focus starts on
+// the default button, OK if present, else Yes. The cancel button (Esc) is No
+// if present, else OK. A box with only "中止(&A)" has neither, and there
+// Enter and Esc do nothing.
 #pragma once
 
 #include <initializer_list>

@@ -21,9 +21,11 @@ using namespace testsupport;
 
 const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター";
 const std::wstring kDialogCaption = L"インストール先不明";
+const std::wstring kChooserCaption = L"ディレクトリの選択";
 const std::vector<unsigned char> kOldGame = {'o', 'l', 'd', ' ', 'g', 'a', 'm', 'e'};
 const std::wstring kGame = product::kGameExecutable<wchar_t>.text;
 const std::wstring kMarker = product::kMarkerFile<wchar_t>.text;
+const std::wstring kTemporary = product::kTemporaryFile<wchar_t>.text;
 
 std::wstring g_setup, g_carried;
 
@@ -166,20 +168,11 @@ TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
         EXPECT_LE(c.r.right, client.right);
         EXPECT_LE(c.r.bottom, client.bottom);
     }
-    for (HWND b : {w.start, w.exit, w.change}) {
-        EXPECT_TRUE(IsWindowEnabled(b));
-        EXPECT_FALSE(GetWindowLongW(b, GWL_STYLE) & BS_DEFPUSHBUTTON) << "no default button";
-    }
+    for (HWND b : {w.start, w.exit, w.change}) EXPECT_TRUE(IsWindowEnabled(b));
 
-    // Focus starts on the start button; Tab runs start, exit, change.
+    // Focus starts on the start button; Tab runs start, exit, change. What
+    // Enter and Esc do there: the keyboard tests below.
     ExpectTabOrder(w.hwnd, {w.start, w.exit, w.change});
-
-    // Enter and Esc click nothing: no button is default or cancel.
-    PressKey(w.start, VK_RETURN);
-    PressKey(w.start, VK_ESCAPE);
-    EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 1500ms));
-    EXPECT_TRUE(IsWindowVisible(w.hwnd));
-    EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
 
     Click(w.exit);
     EXPECT_EQ(p.WaitForExit(), 0u);
@@ -352,9 +345,9 @@ TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
     EXPECT_TRUE(Same(RectInParent(d.search), RECT{8, 112, 97, 145}));
     EXPECT_TRUE(Same(RectInParent(d.manual), RECT{120, 112, 211, 145}));
     EXPECT_TRUE(Same(RectInParent(d.exit), RECT{328, 112, 409, 145}));
+    // Enter on the focused search button would search every fixed drive, Z:
+    // (the host) included: the search tests press it in their drive layouts.
     ExpectTabOrder(d.hwnd, {d.search, d.manual, d.exit});
-    PressKey(d.search, VK_ESCAPE);
-    PressKey(d.search, VK_RETURN);
 
     bool updateWindowShown = false;
     Click(d.exit);
@@ -400,24 +393,37 @@ TEST_F(SetupE2E, FailedExtractionLeavesButtonsDisabledAndTitleBarCloses) {
     EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
 }
 
-TEST_F(SetupE2E, ChangeDestinationTakesEffectOnlyAtTheNextStart) {
-    ScratchFolder other;
-    WriteFileBytes(other / kGame, kOldGame);
-    SetRecord(game.Path() + L"\\");
-    ChildProcess p = StartIdle(Exe());
-    UpdateWindow w(p.Id());
-    ASSERT_TRUE(w.change);
-    Click(w.change);
-    FolderDialog d(p.Id());
-    ASSERT_TRUE(d.exit);
-    EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the dialog is modal";
-    EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "one button, the update window's";
-    SetRecord(other.Path() + L"\\");
-    Click(d.exit);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
-    UpdateToTheEnd(p, w);
-    EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
-    EXPECT_EQ(ReadFileBytes(other / kGame), kOldGame);
+// A folder recorded while the change of destination's dialog shows is the
+// one the start button updates, in the same run; a record that reads empty
+// afterwards leaves the folder the window had.
+TEST_F(SetupE2E, ChangeOfDestinationTakesEffectAtOnce) {
+    enum class Change { Another, AnotherWithoutSeparator, RecordDeleted };
+    for (Change change : {Change::Another, Change::AnotherWithoutSeparator, Change::RecordDeleted}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        ScratchFolder other;
+        WriteFileBytes(game / kGame, kOldGame);
+        WriteFileBytes(other / kGame, kOldGame);
+        SetRecord(game.Path() + L"\\");
+        ChildProcess p = StartIdle(Exe());
+        UpdateWindow w(p.Id());
+        ASSERT_TRUE(w.change);
+        Click(w.change);
+        FolderDialog d(p.Id());
+        ASSERT_TRUE(d.exit);
+        EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the dialog is modal";
+        EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "one button, the update window's";
+        switch (change) {
+            case Change::Another: SetRecord(other.Path() + L"\\"); break;
+            case Change::AnotherWithoutSeparator: SetRecord(other.Path()); break;
+            case Change::RecordDeleted: DeleteRecord(); break;
+        }
+        Click(d.exit);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
+        UpdateToTheEnd(p, w);
+        const bool moved = change != Change::RecordDeleted;
+        EXPECT_EQ(ReadFileBytes(other / kGame), moved ? Payload() : kOldGame);
+        EXPECT_EQ(ReadFileBytes(game / kGame), moved ? kOldGame : Payload());
+    }
 }
 
 // A record that cannot be read: the error at creation, the dialog, the error
@@ -486,6 +492,138 @@ TEST_F(SetupE2E, ReadOnlyRecordIsReadAndUpdated) {
     EXPECT_EQ(p.WaitForExit(), 0u);
     EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
     EXPECT_EQ(ReadRecord(), folder);
+}
+
+// ---- a record without its final separator ------------------------------------
+
+// An installer that recorded the game folder without the final "\" (or with
+// "/"): the update lands in the folder, and nothing is written beside it. The
+// temporary file is made in the folder too: a stale one there, left by a
+// killed run, is gone afterwards. The record stays as it was.
+TEST_F(SetupE2E, RecordWithoutTheFinalBackslashUpdatesTheFolder) {
+    for (const wchar_t* end : {L"", L"/"}) {
+        SCOPED_TRACE(os::Narrow(end));
+        WriteFileBytes(game / kGame, kOldGame);
+        WriteFileBytes(game / kTemporary, {'s', 't', 'a', 'l', 'e'});
+        const std::wstring record = game.Path() + end;
+        SetRecord(record);
+        ChildProcess p = StartIdle(Exe());
+        UpdateWindow w(p.Id());
+        ASSERT_TRUE(w.start);
+        UpdateToTheEnd(p, w);
+        EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
+        EXPECT_FALSE(Exists(game.Path() + kGame)) << "written beside the folder";
+        EXPECT_FALSE(Exists(game / kTemporary)) << "the temporary file was made elsewhere";
+        EXPECT_EQ(ReadRecord(), record);
+    }
+}
+
+// ---- Enter on the focused button ----------------------------------------------
+
+// The focused button is drawn as the default one, and Enter clicks it.
+TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheUpdateWindow) {
+    enum class Target { Start, Exit, Change };
+    for (Target target : {Target::Start, Target::Exit, Target::Change}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        WriteFileBytes(game / kGame, kOldGame);
+        SetRecord(game.Path() + L"\\");
+        ChildProcess p = StartIdle(Exe());
+        UpdateWindow w(p.Id());
+        ASSERT_TRUE(w.start && w.exit && w.change);
+        const HWND button = target == Target::Start ? w.start : target == Target::Exit ? w.exit : w.change;
+        ASSERT_TRUE(TabTo(w.hwnd, button));
+        EXPECT_TRUE(WaitDrawnAsDefault(w.hwnd, button));
+        PressKey(button, VK_RETURN);
+        switch (target) {
+            case Target::Start: {
+                InfoDialog info(p.Id());
+                ASSERT_TRUE(info.hwnd) << "no completion message";
+                EXPECT_EQ(info.text, L"アップデート完了しました");
+                EXPECT_TRUE(WaitDrawnAsDefault(info.hwnd, ChildWithText(info.hwnd, L"OK")));
+                PressKey(FocusOf(info.hwnd), VK_RETURN);
+                EXPECT_EQ(p.WaitForExit(), 0u);
+                EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
+                break;
+            }
+            case Target::Exit:
+                EXPECT_EQ(p.WaitForExit(), 0u);
+                EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
+                break;
+            case Target::Change: {
+                FolderDialog d(p.Id());
+                ASSERT_TRUE(d.exit) << "no install-folder dialog";
+                Click(d.exit);
+                ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
+                EXPECT_TRUE(WaitUntil([&] { return FocusOf(w.hwnd) == w.change; }));
+                EXPECT_TRUE(WaitDrawnAsDefault(w.hwnd, w.change));
+                Click(w.exit);
+                EXPECT_EQ(p.WaitForExit(), 0u);
+                EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
+                break;
+            }
+        }
+    }
+}
+
+// An Enter held down (the key-downs it repeats: one that started the program
+// or closed a box, say) and Esc click nothing; a fresh Enter then does.
+TEST_F(SetupE2E, HeldEnterAndEscClickNothingOnTheUpdateWindow) {
+    SetRecord(game.Path() + L"\\");
+    ChildProcess p = StartIdle(Exe());
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.start && w.change);
+    ASSERT_TRUE(TabTo(w.hwnd, w.start));
+    HoldKey(w.start, VK_RETURN);
+    PressKey(w.start, VK_ESCAPE);
+    ASSERT_FALSE(WaitForWindow(p.Id(), L"情報", 1500ms)) << "the update started";
+    ASSERT_TRUE(TabTo(w.hwnd, w.change));
+    HoldKey(w.change, VK_RETURN);
+    PressKey(w.change, VK_ESCAPE);
+    EXPECT_FALSE(WaitForWindow(p.Id(), kDialogCaption, 1500ms)) << "the install-folder dialog came up";
+    for (HWND b : {w.start, w.exit, w.change}) EXPECT_TRUE(IsWindowEnabled(b));
+    EXPECT_TRUE(IsWindowVisible(w.hwnd));
+    EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
+
+    ASSERT_TRUE(TabTo(w.hwnd, w.start));
+    PressKey(w.start, VK_RETURN);
+    InfoDialog info(p.Id());
+    ASSERT_TRUE(info.hwnd) << "a fresh Enter did not start the update";
+    Click(ChildWithText(info.hwnd, L"OK"));
+    EXPECT_EQ(p.WaitForExit(), 0u);
+    EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
+}
+
+// The install-folder dialog alone (no record): Enter on "手動設定" opens the
+// chooser, on "終了" ends the program; held Enter and Esc click nothing.
+// Enter on "自動検索", which searches every fixed drive, is pressed in the
+// search tests' drive layouts.
+TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheDialog) {
+    ChildProcess p = StartIdle(Exe());
+    FolderDialog d(p.Id());
+    ASSERT_TRUE(d.search && d.manual && d.exit);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(d.hwnd) == d.search; }));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.search));
+    ASSERT_TRUE(TabTo(d.hwnd, d.manual));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.manual));
+
+    HoldKey(d.manual, VK_RETURN);
+    PressKey(d.manual, VK_ESCAPE);
+    EXPECT_FALSE(WaitForWindow(p.Id(), kChooserCaption, 1500ms));
+    EXPECT_TRUE(IsWindowVisible(d.hwnd));
+
+    PressKey(d.manual, VK_RETURN);
+    const HWND chooser = WaitForWindow(p.Id(), kChooserCaption);
+    ASSERT_TRUE(chooser) << "Enter did not open the chooser";
+    PressKey(FocusOf(chooser), VK_ESCAPE);
+    ASSERT_TRUE(WaitHidden(chooser));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(d.hwnd) && FocusOf(d.hwnd) == d.manual; }));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.manual));
+
+    ASSERT_TRUE(TabTo(d.hwnd, d.exit));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.exit));
+    PressKey(d.exit, VK_RETURN);
+    EXPECT_EQ(p.WaitForExit(), 0u);
+    EXPECT_EQ(ReadRecord(), std::nullopt);
 }
 
 }  // namespace
