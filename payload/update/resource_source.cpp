@@ -19,6 +19,11 @@ MemorySource Locate(HMODULE module, std::uint16_t type, std::wstring_view name) 
 
 }  // namespace
 
+bool ResourceSource::Exists(HMODULE module, std::uint16_t type, std::wstring_view name) {
+    const std::wstring z(name);
+    return FindResourceW(module, z.c_str(), MAKEINTRESOURCEW(type)) != nullptr;
+}
+
 ResourceSource::ResourceSource(HMODULE module, std::uint16_t type, std::wstring_view name)
     : bytes_(Locate(module, type, name)) {}
 

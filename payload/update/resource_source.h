@@ -17,6 +17,8 @@ public:
     // Throws EResNotFound (with the name) when the module holds no resource
     // of that type and name or it cannot be loaded.
     ResourceSource(HMODULE module, std::uint16_t type, std::wstring_view name);
+    // Whether the module holds a resource of that type and name.
+    static bool Exists(HMODULE module, std::uint16_t type, std::wstring_view name);
 
     void ReadBuffer(void* buffer, std::size_t count) override { bytes_.ReadBuffer(buffer, count); }
     std::optional<std::uint64_t> Remaining() const override { return bytes_.Remaining(); }
