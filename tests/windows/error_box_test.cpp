@@ -75,23 +75,13 @@ TEST(ErrorBox, MessagesForEachKindOfException) {
     EXPECT_EQ(message([] { throw 42; }), "予期しないエラーが発生しました");
 }
 
-// The system's own text for a code, as this test reads it: FormatMessageW in
-// the user's language, its first line.
-std::wstring SystemText(DWORD code) {
-    wchar_t text[1024];
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                   1024, nullptr);
-    std::wstring line(text, n);
-    return line.substr(0, line.find_first_of(L"\r\n"));
-}
-
 // What the exception carries for the second line: its advice, or else the
 // system's text for its code; nothing for neither.
 TEST(ErrorBox, SecondLineFromTheAdviceOrTheSystemErrorCode) {
     for (DWORD code : {ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_SHARING_VIOLATION, ERROR_FILE_EXISTS,
                        ERROR_FILENAME_EXCED_RANGE}) {
         SCOPED_TRACE(code);
-        const std::wstring line = SystemText(code);
+        const std::wstring line = SystemMessageLine(code);
         ASSERT_FALSE(line.empty()) << "the system has a text for it";
         EXPECT_EQ(ui::SystemErrorLine(code), line);
         EXPECT_EQ(ui::ErrorBoxText(ui::ErrorReport{"ストリームへの書き込みエラー", code, nullptr}),
@@ -160,7 +150,7 @@ TEST(ErrorBox, ShownOverTheProgramWithItsCaptionTextAndIcon) {
         {L"SETUP.EXE", L"startup message \"ファイル C:\\x\\GAME.EXE を作成できません\"", L"Setup",
          L"ファイル C:\\x\\GAME.EXE を作成できません.", false},
         {L"SETUP.EXE", L"handler message \"ストリームへの書き込みエラー\" 112", L"Setup",
-         L"ストリームへの書き込みエラー.\n" + SystemText(ERROR_DISK_FULL), true},
+         L"ストリームへの書き込みエラー.\n" + SystemMessageLine(ERROR_DISK_FULL), true},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(os::Narrow(c.fileName) + " " + os::Narrow(c.args));
