@@ -102,7 +102,10 @@ void TForm1::Button1Click() {
     const std::wstring target = TargetDir + product::kGameExecutable<wchar_t>.text;
     const payload::Extracted done = ExtractResource(product::kPayloadResource<wchar_t>.text, target);
     if (done == payload::Extracted::NotAnOriginal) {
-        SetButtonsEnabled(true);  // nothing was written
+        // Nothing was written: the buttons are usable again, the focus back on
+        // the start button, which lost it when it was disabled.
+        SetButtonsEnabled(true);
+        SetFocus(Button1->Handle());
         throw base::Exception(base::FillPlaceholder(kNotAnOriginal, os::Narrow(target)), 0, kPointAtTheGame);
     }
     ui::MessageDlg(done == payload::Extracted::Written ? L"アップデート完了しました"

@@ -397,7 +397,8 @@ TEST_F(SetupE2E, FailedExtractionLeavesButtonsDisabledAndTitleBarCloses) {
     const MessageBoxView box = WaitForMessageBox(p.Id());
     ASSERT_TRUE(box.hwnd) << "no error box";
     EXPECT_EQ(box.caption, L"Setup");
-    EXPECT_EQ(box.text, L"ファイル " + missing + kGame + L" を作成できません.");
+    EXPECT_EQ(box.text,
+              L"ファイル " + missing + kGame + L" を作成できません.\n" + SystemMessageLine(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the box disables the program's windows";
     Click(GetDlgItem(box.hwnd, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(w.hwnd) != FALSE; }));
@@ -584,6 +585,8 @@ TEST_F(UpdateChecks, AnyOtherExecutableOrNoneIsRefusedAndTheButtonsStayUsable) {
         ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(run.window.start) != FALSE; })) << "buttons usable";
         EXPECT_TRUE(IsWindowEnabled(run.window.change));
         EXPECT_TRUE(IsWindowEnabled(run.window.exit));
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(run.window.hwnd) == run.window.start; }))
+            << "the focus back on the start button";
         if (present) {
             EXPECT_EQ(ReadFileBytes(Target()), kOldGame);
         } else {
