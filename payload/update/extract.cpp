@@ -49,10 +49,10 @@ PayloadInfo LoadInfo(HMODULE module, const PayloadResources& resources) {
 // The record of the accepted originals, when the module holds one; read in
 // place from the module's image.
 std::optional<AcceptedOriginals> LoadOriginals(HMODULE module, const PayloadResources& resources) {
-    if (resources.originals.empty() || !ResourceSource::Exists(module, resources.type, resources.originals))
-        return std::nullopt;
-    const ResourceSource record(module, resources.type, resources.originals);
-    const auto originals = AcceptedOriginals::Parse(record.Data(), record.Size());
+    if (resources.originals.empty()) return std::nullopt;
+    const auto record = FindResourceBytes(module, resources.type, resources.originals);
+    if (!record) return std::nullopt;
+    const auto originals = AcceptedOriginals::Parse(record->Data(), record->Size());
     if (!originals) throw ECorruptData();
     return originals;
 }

@@ -9,19 +9,20 @@ namespace payload {
 namespace {
 
 MemorySource Locate(HMODULE module, std::uint16_t type, std::wstring_view name) {
-    const std::wstring z(name);
-    HRSRC info = FindResourceW(module, z.c_str(), MAKEINTRESOURCEW(type));
-    HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (!data) throw EResNotFound(os::Narrow(name));
-    return MemorySource(data, SizeofResource(module, info));
+    auto bytes = FindResourceBytes(module, type, name);
+    if (!bytes) throw EResNotFound(os::Narrow(name));
+    return *bytes;
 }
 
 }  // namespace
 
-bool ResourceSource::Exists(HMODULE module, std::uint16_t type, std::wstring_view name) {
+std::optional<MemorySource> FindResourceBytes(HMODULE module, std::uint16_t type, std::wstring_view name) {
     const std::wstring z(name);
-    return FindResourceW(module, z.c_str(), MAKEINTRESOURCEW(type)) != nullptr;
+    HRSRC info = FindResourceW(module, z.c_str(), MAKEINTRESOURCEW(type));
+    HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data) return std::nullopt;
+    return MemorySource(data, SizeofResource(module, info));
 }
 
 ResourceSource::ResourceSource(HMODULE module, std::uint16_t type, std::wstring_view name)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "payload/memory_stream.h"
@@ -17,8 +18,6 @@ public:
     // Throws EResNotFound (with the name) when the module holds no resource
     // of that type and name or it cannot be loaded.
     ResourceSource(HMODULE module, std::uint16_t type, std::wstring_view name);
-    // Whether the module holds a resource of that type and name.
-    static bool Exists(HMODULE module, std::uint16_t type, std::wstring_view name);
 
     void ReadBuffer(void* buffer, std::size_t count) override { bytes_.ReadBuffer(buffer, count); }
     std::optional<std::uint64_t> Remaining() const override { return bytes_.Remaining(); }
@@ -29,5 +28,9 @@ public:
 private:
     MemorySource bytes_;
 };
+
+// The bytes of a resource of a loaded module, or nullopt when the module
+// holds no resource of that type and name or it cannot be loaded.
+std::optional<MemorySource> FindResourceBytes(HMODULE module, std::uint16_t type, std::wstring_view name);
 
 }  // namespace payload
