@@ -226,6 +226,14 @@ MessageBoxView ReadMessageBox(HWND box) {
     return view;
 }
 
+std::wstring SystemMessageLine(DWORD code) {
+    wchar_t text[1024];
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                   1024, nullptr);
+    const std::wstring all(text, n);
+    return all.substr(0, all.find_first_of(L"\r\n"));
+}
+
 MessageBoxView WaitForMessageBox(DWORD pid, Duration deadline) {
     MessageBoxView view;
     WaitUntil(

@@ -94,6 +94,11 @@ MessageBoxView ReadMessageBox(HWND box);
 // The first message box of the process; hwnd null when none came.
 MessageBoxView WaitForMessageBox(DWORD pid, Duration deadline = kDeadline);
 
+// The system's own text for an error code, as the tests read it to compare
+// with what a program shows: FormatMessageW in the user's language, up to its
+// first line break; empty when the system has none.
+std::wstring SystemMessageLine(DWORD code);
+
 // The icon's colour as painted: the stop icon is red, the information icon blue.
 enum class IconHue { None, Red, Blue };  // None: no clear colour within the wait
 IconHue WaitForIconHue(HWND box, Duration deadline = 10s);
