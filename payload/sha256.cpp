@@ -92,10 +92,4 @@ Sha256Digest Sha256::Final() {
     return digest;
 }
 
-Sha256Digest Sha256Of(const void* data, std::size_t size) {
-    Sha256 hash;
-    hash.Update(data, size);
-    return hash.Final();
-}
-
 }  // namespace payload
