@@ -73,9 +73,8 @@ os::UniqueFile LockTarget(const std::wstring& target) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
-            throw EFCreateError(target, error, kTargetInUseAdvice);
-        if (error != ERROR_FILE_NOT_FOUND) throw EFCreateError(target, error);
+        const bool inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        if (error != ERROR_FILE_NOT_FOUND) throw EFCreateError(target, error, inUse ? kTargetInUseAdvice : nullptr);
     }
     return file;  // empty when there is no old file: the move creates it
 }
