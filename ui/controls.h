@@ -71,7 +71,7 @@ public:
     ControlKind Kind() const override { return kKind; }
     // The button tells its form when it gets and loses the focus, as
     // BN_SETFOCUS and BN_KILLFOCUS notifications.
-    Button(HWND parent, int id, const RECT& bounds, const std::wstring& caption, HFONT font);
+    Button(HWND parent, int id, const RECT& bounds, const wchar_t* caption, HFONT font);
     base::Callback<> onClick;  // runs through the form, which catches what it throws
     // Drawn with the heavy frame of the button that Enter clicks, or without.
     void SetDefault(bool isDefault);
@@ -85,7 +85,7 @@ class Label final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::Label;
     ControlKind Kind() const override { return kKind; }
-    Label(HWND parent, int id, int left, int top, const std::wstring& caption, HFONT font, int wrapWidth = 0);
+    Label(HWND parent, int id, int left, int top, const wchar_t* caption, HFONT font, int wrapWidth = 0);
     void SetCaption(const std::wstring& text) override;
     // The control that the label's accelerator (the letter after "&") gives
     // the focus to. A label with one shows its accelerator underlined.
@@ -104,7 +104,7 @@ class Edit final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::Edit;
     ControlKind Kind() const override { return kKind; }
-    Edit(HWND parent, int id, const RECT& bounds, const std::wstring& text, HFONT font);
+    Edit(HWND parent, int id, const RECT& bounds, const wchar_t* text, HFONT font);
     void SelectAll();
     void FocusByKey() override;
 };
