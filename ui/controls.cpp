@@ -40,7 +40,7 @@ std::wstring Control::Caption() const {
     return text;
 }
 
-void Control::SetCaption(const std::wstring& text) { SetWindowTextW(hwnd_, text.c_str()); }
+void Control::SetCaption(const wchar_t* text) { SetWindowTextW(hwnd_, text); }
 
 RECT Control::Bounds() const {
     RECT r;
@@ -76,7 +76,7 @@ Label::Label(HWND parent, int id, int left, int top, const wchar_t* caption, HFO
     FitToText();
 }
 
-void Label::SetCaption(const std::wstring& text) {
+void Label::SetCaption(const wchar_t* text) {
     Control::SetCaption(text);
     FitToText();
 }

@@ -35,7 +35,7 @@ public:
     bool Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
     void SetEnabled(bool enabled);
     std::wstring Caption() const;
-    virtual void SetCaption(const std::wstring& text);
+    virtual void SetCaption(const wchar_t* text);
     // Paints what is invalid now instead of at the next message pass.
     void Update() const;
     RECT Bounds() const;  // in the parent's client coordinates
@@ -86,7 +86,7 @@ public:
     static constexpr ControlKind kKind = ControlKind::Label;
     ControlKind Kind() const override { return kKind; }
     Label(HWND parent, int id, int left, int top, const wchar_t* caption, HFONT font, int wrapWidth = 0);
-    void SetCaption(const std::wstring& text) override;
+    void SetCaption(const wchar_t* text) override;
     // The control that the label's accelerator (the letter after "&") gives
     // the focus to. A label with one shows its accelerator underlined.
     void SetFocusControl(Control* target);
