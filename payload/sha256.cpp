@@ -19,8 +19,8 @@ constexpr std::uint32_t kRound[64] = {
 };
 
 // The initial hash value. Copied from a named table: initialised member by
-// member, GCC puts an unnamed copy of it in writable data (.data), which
-// costs SETUP.EXE a file block of its own.
+// member, GCC puts an unnamed copy of it in writable data (.data), which took
+// SETUP.EXE's .data past a 512-byte block of the file.
 constexpr std::uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
