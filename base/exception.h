@@ -31,14 +31,4 @@ private:
     std::uint32_t systemError_;
 };
 
-// Replaces the first "%s" of a message template. The templates are fixed texts
-// of the program with exactly one placeholder, so no general formatter is needed.
-// Kept out of line: every exception that names a file or a value calls it, and
-// SETUP.EXE's size counts.
-[[gnu::noinline]] inline std::string FillPlaceholder(std::string pattern, const std::string& arg) {
-    const auto at = pattern.find("%s");
-    if (at != std::string::npos) pattern.replace(at, 2, arg);
-    return pattern;
-}
-
 }  // namespace base

@@ -164,7 +164,7 @@ private:
         for (const std::wstring& name : NamesIn(folder, false)) files_->Add(name);
 
         FillDrives();
-        edit_->SetCaption(folder);
+        edit_->SetCaption(folder.c_str());
         edit_->SelectAll();
     }
 

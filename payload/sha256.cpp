@@ -1,6 +1,8 @@
 #include "payload/sha256.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace payload {
 namespace {
@@ -16,12 +18,17 @@ constexpr std::uint32_t kRound[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
+// The initial hash value. Copied from a named table: initialised member by
+// member, GCC puts an unnamed copy of it in writable data (.data), which took
+// SETUP.EXE's .data past a 512-byte block of the file.
+constexpr std::uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
 constexpr std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 }  // namespace
 
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+Sha256::Sha256() { std::copy(std::begin(kInitial), std::end(kInitial), state_.begin()); }
 
 void Sha256::Compress(const std::uint8_t* p) {
     std::uint32_t w[64];
@@ -83,12 +90,6 @@ Sha256Digest Sha256::Final() {
         for (std::size_t k = 0; k < 4; ++k) digest[4 * i + k] = std::uint8_t(state_[i] >> (24 - 8 * k));
     }
     return digest;
-}
-
-Sha256Digest Sha256Of(const void* data, std::size_t size) {
-    Sha256 hash;
-    hash.Update(data, size);
-    return hash.Final();
 }
 
 }  // namespace payload

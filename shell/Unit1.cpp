@@ -106,7 +106,7 @@ void TForm1::Button1Click() {
         // the start button, which lost it when it was disabled.
         SetButtonsEnabled(true);
         SetFocus(Button1->Handle());
-        throw base::Exception(base::FillPlaceholder(kNotAnOriginal, os::Narrow(target)), 0, kPointAtTheGame);
+        throw base::Exception(os::FillPlaceholder(kNotAnOriginal, target), 0, kPointAtTheGame);
     }
     ui::MessageDlg(done == payload::Extracted::Written ? L"アップデート完了しました"
                                                        : L"このアップデートは、すでに適用されています",

@@ -9,7 +9,6 @@
 
 #include <initializer_list>
 #include <optional>
-#include <string>
 
 namespace ui {
 
@@ -17,10 +16,10 @@ enum class DlgType { Information, Confirmation };
 enum class DlgButton { Ok, Abort, Yes, No };
 
 // Returns when the box is closed, however that happens; the program never asks how.
-void MessageDlg(const std::wstring& text, std::initializer_list<DlgButton> buttons);
+void MessageDlg(const wchar_t* text, std::initializer_list<DlgButton> buttons);
 
 // The button that closed the box; none when it was closed another way (the
 // close box, or Esc where there is no cancel button).
-std::optional<DlgButton> MessageDlg(const std::wstring& text, DlgType type, std::initializer_list<DlgButton> buttons);
+std::optional<DlgButton> MessageDlg(const wchar_t* text, DlgType type, std::initializer_list<DlgButton> buttons);
 
 }  // namespace ui

@@ -4,16 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "base/exception.h"
+#include "os/unicode.h"
 
 namespace payload {
 
 class EResNotFound : public base::Exception {
 public:
-    explicit EResNotFound(const std::string& resourceName)
-        : Exception(base::FillPlaceholder("%s リソースが見つかりません", resourceName)) {}
+    explicit EResNotFound(std::wstring_view resourceName)
+        : Exception(os::FillPlaceholder("%s リソースが見つかりません", resourceName)) {}
 };
 
 // The target cannot be created or replaced. It carries the system's error code
@@ -21,8 +22,8 @@ public:
 // a line of advice.
 class EFCreateError : public base::Exception {
 public:
-    explicit EFCreateError(const std::string& targetPath, std::uint32_t systemError = 0, const char* advice = nullptr)
-        : Exception(base::FillPlaceholder("ファイル %s を作成できません", targetPath), systemError, advice) {}
+    explicit EFCreateError(std::wstring_view targetPath, std::uint32_t systemError = 0, const char* advice = nullptr)
+        : Exception(os::FillPlaceholder("ファイル %s を作成できません", targetPath), systemError, advice) {}
 };
 
 // Said when the target itself is open in another program with no sharing: the

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "os/handle.h"
-#include "os/unicode.h"
 #include "payload/checksum.h"
 #include "payload/decoder.h"
 #include "payload/originals.h"
@@ -69,14 +68,13 @@ os::UniqueFile LockTarget(const std::wstring& target) {
     constexpr DWORD kRefused = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefused))
-        throw EFCreateError(os::Narrow(target), ERROR_ACCESS_DENIED);
+        throw EFCreateError(target, ERROR_ACCESS_DENIED);
     os::UniqueFile file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
-            throw EFCreateError(os::Narrow(target), error, kTargetInUseAdvice);
-        if (error != ERROR_FILE_NOT_FOUND) throw EFCreateError(os::Narrow(target), error);
+        const bool inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        if (error != ERROR_FILE_NOT_FOUND) throw EFCreateError(target, error, inUse ? kTargetInUseAdvice : nullptr);
     }
     return file;  // empty when there is no old file: the move creates it
 }
@@ -105,7 +103,7 @@ class TemporaryFile {
 public:
     TemporaryFile(std::wstring path, const std::wstring& target) : path_(std::move(path)) {
         file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file_) throw EFCreateError(os::Narrow(target), GetLastError());
+        if (!file_) throw EFCreateError(target, GetLastError());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -126,7 +124,7 @@ public:
         const DWORD error = RetryWhileBusy([&] {
             return MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         });
-        if (error != 0) throw EFCreateError(os::Narrow(target), error);
+        if (error != 0) throw EFCreateError(target, error);
         moved_ = true;
     }
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "os/unicode.h"
 #include "payload/update/errors.h"
 
 namespace payload {
@@ -10,7 +9,7 @@ namespace {
 
 MemorySource Locate(HMODULE module, std::uint16_t type, std::wstring_view name) {
     auto bytes = FindResourceBytes(module, type, name);
-    if (!bytes) throw EResNotFound(os::Narrow(name));
+    if (!bytes) throw EResNotFound(name);
     return *bytes;
 }
 
