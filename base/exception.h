@@ -1,8 +1,15 @@
 // The one exception family of the program. Every failure that the user may see
 // travels as an Exception carrying its message in UTF-8; the single place that
 // catches (the error box on Windows, stderr in the tools) shows message() as is.
+//
+// Beside the message an exception may carry why it happened, for the error box
+// to say below it: the system's error code of the call that failed (0 for
+// none), and a line of the thrower's own that says what to do (a fixed text of
+// the program, in UTF-8), which takes the place of the system's text for that
+// code.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <utility>
@@ -11,20 +18,17 @@ namespace base {
 
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string utf8Message) : message_(std::move(utf8Message)) {}
+    explicit Exception(std::string utf8Message, std::uint32_t systemError = 0, const char* utf8Advice = nullptr)
+        : message_(std::move(utf8Message)), advice_(utf8Advice), systemError_(systemError) {}
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& message() const noexcept { return message_; }
+    std::uint32_t systemError() const noexcept { return systemError_; }
+    const char* advice() const noexcept { return advice_; }  // null: none
 
 private:
     std::string message_;
+    const char* advice_;
+    std::uint32_t systemError_;
 };
-
-// Replaces the first "%s" of a message template. The templates are fixed texts
-// of the program with exactly one placeholder, so no general formatter is needed.
-inline std::string FillPlaceholder(std::string pattern, const std::string& arg) {
-    const auto at = pattern.find("%s");
-    if (at != std::string::npos) pattern.replace(at, 2, arg);
-    return pattern;
-}
 
 }  // namespace base

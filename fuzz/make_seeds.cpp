@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets: hand-made containers for the
 // decoder (the worked example, every token at its extremes, the edge cases of
-// termination, corrupt ones) and inputs for the round trip.
+// termination, corrupt ones), inputs for the round trip, and stubs, a version
+// block and a list of replaced executables for the PE code.
 //   build/host/fuzz/make_fuzz_seeds fuzz/corpus [a PE or ELF file for real-ish seeds]
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "payload/originals.h"
 #include "payload/pack/encoder.h"
 #include "pe/version_info.h"
 #include "product/names.h"
@@ -132,6 +134,15 @@ int main(int argc, char** argv) {
         Write(pe / "pe32-reloc", testsupport::MakeSyntheticPe({false, true}, s));
         Write(pe / "pe32plus", testsupport::MakeSyntheticPe({true, false}, s));
         Write(pe / "versioninfo", version);
+        // A SETUP.EXE's list of the executables it replaces, in a stub and alone.
+        payload::FileIdentity carried{3000, {}}, original{2900, {}};
+        carried.sha256.fill(0xCC);
+        original.sha256.fill(0x11);
+        const Bytes originals = payload::SerializeAcceptedOriginals(carried, {original});
+        s.Set(pe::ResourceName::Id(product::kPayloadResourceType),
+              pe::ResourceName::Named(product::kAcceptedOriginalsResource<char16_t>.text), 0x409, originals);
+        Write(pe / "pe32-originals", testsupport::MakeSyntheticPe({false, true}, s));
+        Write(pe / "originals", originals);
     }
     if (argc > 2) {
         // The head of a real executable: headers, tables and code.

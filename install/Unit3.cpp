@@ -95,7 +95,7 @@ void TForm3::Button1Click() {
 void TForm3::SearchFolder(std::wstring path) {
     install::StatusPacer pacer(
         [this](const std::wstring& folder) {
-            Label6->SetCaption(L"検索中 " + folder);
+            Label6->SetCaption((L"検索中 " + folder).c_str());
             Label6->Update();
         },
         [] { ui::App().ProcessMessages(); });

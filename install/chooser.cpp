@@ -108,8 +108,7 @@ public:
         ui::Button* ok = AddButton(RECT{320, 24, 418, 50}, L"OK", 4, [this] { Confirm(); });
         ui::Button* cancel = AddButton(RECT{320, 58, 418, 84}, L"キャンセル", 5, [this] { Close(); });
         AddButton(RECT{320, 92, 418, 118}, L"ヘルプ(&H)", 6, [] { ShowHelp(); });
-        ok->SetDefault(true);
-        defaultButton_ = ok;
+        SetDefaultButton(ok);
         cancelButton_ = cancel;
         activeControl_ = tree_;
 
@@ -165,7 +164,7 @@ private:
         for (const std::wstring& name : NamesIn(folder, false)) files_->Add(name);
 
         FillDrives();
-        edit_->SetCaption(folder);
+        edit_->SetCaption(folder.c_str());
         edit_->SelectAll();
     }
 

@@ -40,10 +40,9 @@ std::wstring TRegIniFile::ReadString(std::wstring_view section, std::wstring_vie
     const LONG status = testing::g_failDataFetch ? ERROR_MORE_DATA
                                                  : RegQueryValueExW(sub.get(), nameZ.c_str(), nullptr, &type,
                                                                     reinterpret_cast<BYTE*>(text.data()), &got);
-    if (status != ERROR_SUCCESS)
-        throw ERegistryException(base::FillPlaceholder("'%s' の取得に失敗しました", os::Narrow(name)));
+    if (status != ERROR_SUCCESS) throw ERegistryException(os::FillPlaceholder("'%s' の取得に失敗しました", name));
     if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw ERegistryException(base::FillPlaceholder("'%s' のデータ型が不正です", os::Narrow(name)));
+        throw ERegistryException(os::FillPlaceholder("'%s' のデータ型が不正です", name));
     // Up to the first NUL, or the end of the data for a value stored without
     // one; an odd last byte is no whole UTF-16 unit and is left out.
     const std::size_t units = got / sizeof(wchar_t);
@@ -55,17 +54,20 @@ void TRegIniFile::WriteString(std::wstring_view section, std::wstring_view name,
     os::UniqueKey sub;
     if (!key_ || RegCreateKeyExW(key_.get(), sectionZ.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                                  nullptr, sub.put(), nullptr) != ERROR_SUCCESS)
-        throw ERegistryException(base::FillPlaceholder("キー %s の作成に失敗しました", os::Narrow(section)));
+        throw ERegistryException(os::FillPlaceholder("キー %s の作成に失敗しました", section));
 
     const auto bytes = DWORD((valueZ.size() + 1) * sizeof(wchar_t));
     if (RegSetValueExW(sub.get(), nameZ.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(valueZ.c_str()), bytes) !=
         ERROR_SUCCESS)
-        throw ERegistryException(base::FillPlaceholder("'%s' の設定に失敗しました", os::Narrow(name)));
+        throw ERegistryException(os::FillPlaceholder("'%s' の設定に失敗しました", name));
 }
 
 std::wstring ReadGameDir() {
-    return TRegIniFile(product::kRecordKey<wchar_t>.text)
-        .ReadString(product::kRecordSection<wchar_t>.text, product::kRecordValue<wchar_t>.text, L"");
+    std::wstring folder =
+        TRegIniFile(product::kRecordKey<wchar_t>.text)
+            .ReadString(product::kRecordSection<wchar_t>.text, product::kRecordValue<wchar_t>.text, L"");
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    return folder;
 }
 
 void WriteGameDir(std::wstring_view folder) {

@@ -1,6 +1,7 @@
 // The game folder record: below HKEY_CURRENT_USER a key path, its subkey (the
 // section) and a REG_SZ value, named in product/names.h; shared with the game
-// itself. The folder is stored with its trailing "\" and read back as is.
+// itself. The folder is stored with its trailing "\"; a record that lacks it
+// (some installer's) reads back with it.
 //
 // TRegIniFile treats a registry key path as an ini file: subkeys are sections,
 // named values are entries. Every use creates one, does one read or one write,
@@ -46,7 +47,10 @@ private:
     os::UniqueKey key_;
 };
 
-// The record as its callers use it: the recorded folder, "" when none.
+// The record as its callers use it: the recorded folder, "" when none. It
+// ends in a separator, so that a file name appended to it names a file in the
+// folder: "\" is appended unless the record ends in "\" or "/" already. The
+// record itself is left as it is.
 std::wstring ReadGameDir();
 // `folder` as it is to be stored, its trailing "\" already appended.
 void WriteGameDir(std::wstring_view folder);

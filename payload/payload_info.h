@@ -23,12 +23,13 @@ struct PayloadInfo {
 
 inline constexpr std::size_t kPayloadInfoSize = 12;
 
-std::array<std::uint8_t, kPayloadInfoSize> SerializePayloadInfo(const PayloadInfo& info);
 // nullopt unless `size` is exactly kPayloadInfoSize.
 std::optional<PayloadInfo> ParsePayloadInfo(const void* data, std::size_t size);
 
-// Decodes a whole container and returns what it produced; the decoder's
-// exceptions pass through.
+// For paypack -s (payload/payload_info_write.cpp, which SETUP.EXE does not
+// link): the stored form, and what a whole container decodes to (the
+// decoder's exceptions pass through).
+std::array<std::uint8_t, kPayloadInfoSize> SerializePayloadInfo(const PayloadInfo& info);
 PayloadInfo DescribePayload(ByteSource& container);
 
 }  // namespace payload

@@ -1,6 +1,8 @@
 #include "payload/sha256.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace payload {
 namespace {
@@ -16,12 +18,17 @@ constexpr std::uint32_t kRound[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
+// The initial hash value. Copied from a named table: initialised member by
+// member, GCC puts an unnamed copy of it in writable data (.data), which took
+// SETUP.EXE's .data past a 512-byte block of the file.
+constexpr std::uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
 constexpr std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 }  // namespace
 
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+Sha256::Sha256() { std::copy(std::begin(kInitial), std::end(kInitial), state_.begin()); }
 
 void Sha256::Compress(const std::uint8_t* p) {
     std::uint32_t w[64];
@@ -34,28 +41,21 @@ void Sha256::Compress(const std::uint8_t* p) {
         const std::uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
-    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+    // The working variables a..h as s[0..7], shifted down one place a round:
+    // the smallest code (SETUP.EXE's size counts), at no cost that matters for
+    // hashing one game executable.
+    std::uint32_t s[8];
+    std::memcpy(s, state_.data(), sizeof s);
     for (int i = 0; i < 64; ++i) {
-        const std::uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
-        const std::uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
+        const std::uint32_t e = s[4], a = s[0];
+        const std::uint32_t t1 =
+            s[7] + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & s[5]) ^ (~e & s[6])) + kRound[i] + w[i];
+        const std::uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & s[1]) ^ (a & s[2]) ^ (s[1] & s[2]));
+        std::memmove(s + 1, s, 7 * sizeof s[0]);
+        s[4] += t1;
+        s[0] = t1 + t2;
     }
-    state_[0] += a;
-    state_[1] += b;
-    state_[2] += c;
-    state_[3] += d;
-    state_[4] += e;
-    state_[5] += f;
-    state_[6] += g;
-    state_[7] += h;
+    for (int i = 0; i < 8; ++i) state_[std::size_t(i)] += s[i];
 }
 
 void Sha256::Update(const void* data, std::size_t size) {
@@ -90,12 +90,6 @@ Sha256Digest Sha256::Final() {
         for (std::size_t k = 0; k < 4; ++k) digest[4 * i + k] = std::uint8_t(state_[i] >> (24 - 8 * k));
     }
     return digest;
-}
-
-Sha256Digest Sha256Of(const void* data, std::size_t size) {
-    Sha256 hash;
-    hash.Update(data, size);
-    return hash.Final();
 }
 
 }  // namespace payload

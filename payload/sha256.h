@@ -28,6 +28,13 @@ private:
     std::uint64_t total_ = 0;
 };
 
-Sha256Digest Sha256Of(const void* data, std::size_t size);
+// Inline: only paypack and the tests hash a buffer at once, and SETUP.EXE
+// keeps every function of each file it links (the file's unwind table names
+// them all).
+inline Sha256Digest Sha256Of(const void* data, std::size_t size) {
+    Sha256 hash;
+    hash.Update(data, size);
+    return hash.Final();
+}
 
 }  // namespace payload

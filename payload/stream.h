@@ -21,14 +21,16 @@
 
 namespace payload {
 
+// A failed read or write of a file carries the system's error code (a full
+// disk, access denied); the decoder's own failures carry none.
 class EReadError : public base::Exception {
 public:
-    EReadError() : Exception("ストリームからの読み込みエラー") {}
+    explicit EReadError(std::uint32_t systemError = 0) : Exception("ストリームからの読み込みエラー", systemError) {}
 };
 
 class EWriteError : public base::Exception {
 public:
-    EWriteError() : Exception("ストリームへの書き込みエラー") {}
+    explicit EWriteError(std::uint32_t systemError = 0) : Exception("ストリームへの書き込みエラー", systemError) {}
 };
 
 class ByteSource {

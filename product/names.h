@@ -60,13 +60,17 @@ inline constexpr auto kFormClass = Spell<Char>("TorvelinForm");
 template <class Char>
 inline constexpr auto kImageClass = Spell<Char>("TorvelinImage");
 
-// SETUP.EXE's resources that carry the game, both of type RT_RCDATA: the
-// payload container and its PayloadInfo record (payload/payload_info.h).
-// paypack -s writes them into the stub; the update reads them.
+// SETUP.EXE's resources that carry the game, all of type RT_RCDATA: the
+// payload container, its PayloadInfo record (payload/payload_info.h) and, when
+// the publisher named the executables the update replaces (paypack -s
+// --replaces), their AcceptedOriginals record (payload/originals.h). paypack
+// -s writes them into the stub; the update reads them.
 inline constexpr std::uint16_t kPayloadResourceType = 10;  // RT_RCDATA
 template <class Char>
 inline constexpr auto kPayloadResource = Spell<Char>("EXE");
 template <class Char>
 inline constexpr auto kPayloadInfoResource = Spell<Char>("EXE_INFO");
+template <class Char>
+inline constexpr auto kAcceptedOriginalsResource = Spell<Char>("EXE_ORIGINALS");
 
 }  // namespace product

@@ -3,6 +3,7 @@
 # demo game folder, so that the update window comes up.
 #
 #   scripts/run.sh [--i686] [--payload EXE | --container FILE] [--no-record] [--seconds N]
+#                  [--replaces [--game old|new|other]]
 #
 #   --payload EXE     carry this game executable (packed by paypack at build
 #                     time); the environment variable SETUP_PAYLOAD does the same
@@ -13,6 +14,15 @@
 #                     none (the install-folder dialog comes up)
 #   --seconds N       with no display of your own: how long to wait for the
 #                     program before stopping it (default 90)
+#   --replaces        show the check of what the update replaces: SETUP.EXE made
+#                     with paypack -s --replaces and the old demo game (1.00), so
+#                     that it updates that game only
+#   --game WHAT       what the demo game folder holds as the game executable:
+#                     old (default: the demo game 1.00), new (the carried game
+#                     already: with --replaces, the update says it is applied
+#                     and writes nothing) or other (another program, Wine's
+#                     notepad.exe: with --replaces, the update refuses it and
+#                     writes nothing)
 #   --i686            run the shipped i686 build under wine32 even where this
 #                     machine cannot execute 32-bit code: then it runs headless
 #                     in the emulated test machine (scripts/guest-run.sh; the
@@ -30,12 +40,16 @@
 # in HKEY_CURRENT_USER\Software\KAVO\TORVELIN, GameDir = C:\Games\Torvelin\.
 # (The script takes these names from product/names.h.)
 #
+# With --replaces, SETUP.EXE is build/<preset>/run-replaces/SETUP.EXE, made by
+# the host tools' paypack from the same game (`paypack -i` lists what it carries).
+#
 # With a working $DISPLAY, SETUP.EXE opens there and the script waits until you
 # close it. Without one, it runs on a private Xvfb and drives the update
 # itself: a screenshot of the update window (screenshots/setup-window.png), the
-# start button pressed, a screenshot of the completion message
-# (screenshots/setup-done.png), the message confirmed; then it reports what
-# TORVELIN.EXE holds. It stops the program after --seconds at the latest.
+# start button pressed, a screenshot of the box that answers it, the completion
+# message or another (screenshots/setup-done.png), the box confirmed; then it
+# reports what TORVELIN.EXE holds. It stops the program after --seconds at the
+# latest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +58,8 @@ container=${SETUP_PAYLOAD_CONTAINER:-}
 record=1
 seconds=90
 i686=
+replaces=
+game_holds=old
 pass=()  # the options for the run inside the test machine
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -52,6 +68,10 @@ while [ $# -gt 0 ]; do
     --no-record) record=; pass+=(--no-record) ;;
     --seconds) seconds=$2; pass+=(--seconds "$2"); shift ;;
     --i686) i686=1 ;;
+    --replaces) replaces=1; pass+=(--replaces) ;;
+    --game)
+      case "${2:-}" in old|new|other) game_holds=$2 ;; *) echo "run.sh: --game old, new or other" >&2; exit 2 ;; esac
+      pass+=(--game "$2"); shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
@@ -67,6 +87,19 @@ jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 build() {  # preset: SETUP.EXE with the chosen payload (target setup), and the old demo game
   cmake --preset "$1" -DSETUP_PAYLOAD="$payload" -DSETUP_PAYLOAD_CONTAINER="$container" >/dev/null
   cmake --build --preset "$1" -j "$jobs" --target setup demo_game demo_game_old
+  [ -z "$replaces" ] || make_replacing "build/$1"
+}
+
+# --replaces: SETUP.EXE carrying the same game, made to replace the old demo
+# game only, with the paypack of the build's host tools.
+make_replacing() {
+  local dir=$1 in=${payload:-$1/tools/demo_game/demo_game.exe} as_container=()
+  if [ -n "$container" ]; then in=$container; as_container=(--container); fi
+  mkdir -p "$dir/run-replaces"
+  "$dir/host-tools/tools/paypack/paypack" -s -q -f "${as_container[@]}" \
+    --replaces "$dir/tools/demo_game/demo_game_old.exe" "$in" "$dir/run-replaces/SETUP.EXE"
+  echo "--- $dir/run-replaces/SETUP.EXE: made with paypack -s --replaces demo_game_old.exe"
+  "$dir/host-tools/tools/paypack/paypack" -i "$dir/run-replaces/SETUP.EXE" | sed 's/^/    /'
 }
 
 # Inside the test machine (UPDATER_RUN_BUILT): the host's build as it is.
@@ -93,6 +126,8 @@ if [ "$WINE_PRESET" != windows ]; then
   build "$WINE_PRESET"
 fi
 carried="${payload:-$WINE_BUILD/tools/demo_game/demo_game.exe}"
+setup_exe=$WINE_SETUP_EXE
+[ -z "$replaces" ] || setup_exe=$WINE_BUILD/run-replaces/SETUP.EXE
 
 own_display=
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
@@ -108,21 +143,35 @@ wine_run --init
 game="$WINE_PREFIX/drive_c/Games/Torvelin"
 mkdir -p "$game"
 printf 'demo marker\r\n' > "$game/$MARKER_FILE"
-cp "$WINE_BUILD/tools/demo_game/demo_game_old.exe" "$game/$GAME_EXE"
+other_exe="$WINE_PREFIX/drive_c/windows/system32/notepad.exe"
+case "$game_holds" in
+  old) cp "$WINE_BUILD/tools/demo_game/demo_game_old.exe" "$game/$GAME_EXE"; holds="old $GAME_EXE" ;;
+  new) cp "$carried" "$game/$GAME_EXE"; holds="the carried game as $GAME_EXE" ;;
+  other) cp "$other_exe" "$game/$GAME_EXE"; holds="notepad.exe as $GAME_EXE" ;;
+esac
 section="HKCU\\$RECORD_KEY\\$RECORD_SECTION"
 if [ -n "$record" ]; then
   wine_run reg add "$section" /v "$RECORD_VALUE" /t REG_SZ /d 'C:\Games\Torvelin\' /f >/dev/null
-  echo "--- demo game folder C:\\Games\\Torvelin (old $GAME_EXE), recorded"
+  echo "--- demo game folder C:\\Games\\Torvelin ($holds), recorded"
 else
   wine_run reg delete "$section" /v "$RECORD_VALUE" /f >/dev/null 2>&1 || true
-  echo "--- demo game folder C:\\Games\\Torvelin (old $GAME_EXE), no record"
+  echo "--- demo game folder C:\\Games\\Torvelin ($holds), no record"
 fi
 
+# Which file the name stands for and when it was written: what tells a file
+# left alone from one written anew with the same bytes.
+stamp() { stat -c '%i %y' "$game/$GAME_EXE" 2>/dev/null || true; }
+before=$(stamp)
+
 report() {
-  if cmp -s "$game/$GAME_EXE" "$carried"; then
+  if [ "$(stamp)" = "$before" ] && cmp -s "$game/$GAME_EXE" "$carried"; then
+    echo "$GAME_EXE holds the carried game, and was not written: it already did."
+  elif cmp -s "$game/$GAME_EXE" "$carried"; then
     echo "$GAME_EXE now holds the carried game."
   elif cmp -s "$game/$GAME_EXE" "$WINE_BUILD/tools/demo_game/demo_game_old.exe"; then
     echo "$GAME_EXE is still the old demo game."
+  elif cmp -s "$game/$GAME_EXE" "$other_exe"; then
+    echo "$GAME_EXE is still the other program (notepad.exe)."
   else
     echo "$GAME_EXE holds $(stat -c %s "$game/$GAME_EXE") bytes."
   fi
@@ -131,7 +180,7 @@ report() {
 if [ -n "$own_display" ]; then
   echo "--- SETUP.EXE on $DISPLAY; close it to end"
   status=0
-  wine_run "$WINE_SETUP_EXE" || status=$?
+  wine_run "$setup_exe" || status=$?
   echo "SETUP.EXE ended with exit code $status."
   report
   exit 0
@@ -139,7 +188,7 @@ fi
 
 mkdir -p screenshots
 deadline=$((SECONDS + seconds))
-wine_run "$WINE_SETUP_EXE" &
+wine_run "$setup_exe" &
 setup_pid=$!
 title='トルヴェリン・アップデーター'
 window=
@@ -166,15 +215,26 @@ sleep 1
 import -window root screenshots/setup-window.png
 echo "--- the update window: screenshots/setup-window.png"
 xdotool key space  # the start button has the focus
+# The answer: the completion message or the information that the update is
+# applied (captioned 情報), or an error box (captioned with the program's title).
 while [ $SECONDS -lt $deadline ]; do
-  [ -z "$(xdotool search --name '^情報$' 2>/dev/null | head -1)" ] || break
+  [ -z "$(xdotool search --name '^(情報|Setup)$' 2>/dev/null | head -1)" ] || break
   kill -0 "$setup_pid" 2>/dev/null || break
   sleep 0.5
 done
+refused=
+[ -z "$(xdotool search --name '^Setup$' 2>/dev/null | head -1)" ] || refused=1
 sleep 1
 import -window root screenshots/setup-done.png
 echo "--- after the start button: screenshots/setup-done.png"
 xdotool key Return
+if [ -n "$refused" ]; then
+  # After an error box the update window stays open: close it as its title
+  # bar's close button would.
+  sleep 2
+  import -window root screenshots/setup-after-box.png
+  xdotool key alt+F4
+fi
 while [ $SECONDS -lt $deadline ]; do
   kill -0 "$setup_pid" 2>/dev/null || break
   sleep 0.5

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The size of the stub that paypack -s fills in (the i686 SETUP.EXE without a
 # payload), beside the stubs of two installer makers, and what it is made of:
-# its sections, and the largest contributors by object file from the linker map.
+# its sections, the largest contributors by object file from the linker map,
+# and what the check of the game executable before an update (paypack -s
+# --replaces) brings in files of its own.
 #   scripts/stub-size.sh [--top N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,9 +31,12 @@ i686-w64-mingw32-objdump -h "$stub" | awk 'function hex(s,   v, i) { s = tolower
 /^ +[0-9]+ \./ { printf "  %-10s %8d\n", $2, hex($3) }'
 echo
 echo "Largest contributors (bytes of code, data and unwind tables, by object file)"
-# Input sections in the map: " .name  0xADDR  0xSIZE  file" (the name may stand
-# on a line of its own, the rest on the next).
-awk 'function hex(s,   v, i) { s = tolower(s); sub(/^0x/, "", s); v = 0; for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }
+# Input sections in the map that the link kept: " .name  0xADDR  0xSIZE  file"
+# (the name may stand on a line of its own, the rest on the next).
+by_object() {
+  awk 'function hex(s,   v, i) { s = tolower(s); sub(/^0x/, "", s); v = 0; for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }
+  /^Linker script and memory map/ { kept = 1 }
+  !kept { next }
   /^ \.[^ ]+$/ { pending = $1; next }
   {
     if (pending != "" && $1 ~ /^0x/) { name = pending; addr = $1; sz = $2; file = $3 }
@@ -43,4 +48,9 @@ awk 'function hex(s,   v, i) { s = tolower(s); sub(/^0x/, "", s); v = 0; for (i 
     total[obj] += hex(sz)
   }
   END { for (o in total) if (total[o] > 0) printf "%8d  %s\n", total[o], o }
-' "$map" | sort -rn | sed -n "1,${top}p"  # reads to the end: head would leave sort a broken pipe
+' "$map" | sort -rn
+}
+by_object | sed -n "1,${top}p"  # reads to the end: head would leave sort a broken pipe
+echo
+echo "The check of the game executable (SHA-256, the accepted originals), in files of its own"
+by_object | awk '/\((sha256|originals)\.cpp\.obj\)$/ { print; sum += $1 } END { printf "%8d  in all\n", sum }'

@@ -3,6 +3,7 @@
 #include "base/exception.h"
 #include "install/Unit3.h"
 #include "install/record.h"
+#include "os/unicode.h"
 #include "payload/update/extract.h"
 #include "product/names.h"
 #include "ui/message_dlg.h"
@@ -53,6 +54,12 @@ public:
               "[アップデート先変更] で設定してから、もう一度起動してください") {}
 };
 
+// The game folder holds none of the executables this update was made for (or
+// no game executable at all): nothing was written, and the player can point
+// the update at the right copy.
+constexpr char kNotAnOriginal[] = "ファイル %s は、このアップデートの対象のバージョンではありません";
+constexpr char kPointAtTheGame[] = "[アップデート先変更] で、アップデートするゲームのフォルダを設定してください。";
+
 }  // namespace
 
 TForm1::TForm1() { Build(*this, kLayout); }
@@ -90,18 +97,40 @@ void TForm1::Button3Click() { Close(); }
 
 void TForm1::Button1Click() {
     if (TargetDir.empty()) throw ENoTargetDir();
-    Button1->SetEnabled(false);
-    Button4->SetEnabled(false);
-    Button3->SetEnabled(false);
+    SetButtonsEnabled(false);
     ui::App().ProcessMessages();
-    ExtractResource(product::kPayloadResource<wchar_t>.text, TargetDir + product::kGameExecutable<wchar_t>.text);
-    ui::MessageDlg(L"アップデート完了しました", {ui::DlgButton::Ok});
+    const std::wstring target = TargetDir + product::kGameExecutable<wchar_t>.text;
+    const payload::Extracted done = ExtractResource(product::kPayloadResource<wchar_t>.text, target);
+    if (done == payload::Extracted::NotAnOriginal) {
+        // Nothing was written: the buttons are usable again, the focus back on
+        // the start button, which lost it when it was disabled.
+        SetButtonsEnabled(true);
+        SetFocus(Button1->Handle());
+        throw base::Exception(os::FillPlaceholder(kNotAnOriginal, target), 0, kPointAtTheGame);
+    }
+    ui::MessageDlg(done == payload::Extracted::Written ? L"アップデート完了しました"
+                                                       : L"このアップデートは、すでに適用されています",
+                   {ui::DlgButton::Ok});
     Close();
 }
 
-void TForm1::Button4Click() { Form3->ShowModal(); }
+void TForm1::SetButtonsEnabled(bool enabled) {
+    Button1->SetEnabled(enabled);
+    Button4->SetEnabled(enabled);
+    Button3->SetEnabled(enabled);
+}
 
-void TForm1::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath) {
-    payload::ExtractResource({product::kPayloadResourceType, resourceName, product::kPayloadInfoResource<wchar_t>.text},
-                             targetPath, product::kTemporaryFile<wchar_t>.text);
+// The dialog may have recorded another folder: the update goes there, not
+// into the copy of the game read at start. A record that reads empty keeps
+// the folder the window had.
+void TForm1::Button4Click() {
+    Form3->ShowModal();
+    if (std::wstring folder = install::ReadGameDir(); !folder.empty()) TargetDir = std::move(folder);
+}
+
+payload::Extracted TForm1::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath) {
+    return payload::ExtractResource(
+        {product::kPayloadResourceType, resourceName, product::kPayloadInfoResource<wchar_t>.text,
+         product::kAcceptedOriginalsResource<wchar_t>.text},
+        targetPath, product::kTemporaryFile<wchar_t>.text);
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "install/Unit3.h"
+#include "os/dll_search.h"
 #include "os/handle.h"
 #include "product/names.h"
 #include "shell/Unit1.h"
@@ -12,8 +13,9 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // Before anything can load a DLL by name: only from System32, never from
-    // the folder SETUP.EXE was started from (a downloads folder, say).
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // the folder SETUP.EXE was started from (a downloads folder, say), as far
+    // as the system allows (see os/dll_search.h).
+    os::RestrictDllSearch(GetModuleHandleW(L"kernel32.dll"));
 
     // Held for the whole run. Any last error counts, not only
     // ERROR_ALREADY_EXISTS: a guard we cannot be sure of is no guard.

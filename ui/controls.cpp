@@ -3,13 +3,27 @@
 namespace ui {
 namespace {
 
-HWND CreateChild(const wchar_t* cls, DWORD style, HWND parent, int id, const RECT& r, const std::wstring& text,
+HWND CreateChild(const wchar_t* cls, DWORD style, HWND parent, int id, const RECT& r, const wchar_t* text,
                  DWORD exStyle = 0) {
-    HWND hwnd = CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top,
-                                r.right - r.left, r.bottom - r.top, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    HWND hwnd = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                                r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) throw std::bad_alloc();  // out of window resources: nothing better to report
     return hwnd;
+}
+
+// The button class reports focus changes only with BS_NOTIFY, which also
+// turns the second click of a double click into BN_DOUBLECLICKED instead of a
+// click. So the button is subclassed instead, and reports them itself; the
+// class's own procedure is kept in the window's user data.
+LRESULT CALLBACK FocusReportingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const auto classProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    const LRESULT result = CallWindowProcW(classProc, hwnd, msg, wp, lp);
+    if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS) {
+        const WORD code = msg == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS;
+        SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
+    }
+    return result;
 }
 
 }  // namespace
@@ -26,7 +40,7 @@ std::wstring Control::Caption() const {
     return text;
 }
 
-void Control::SetCaption(const std::wstring& text) { SetWindowTextW(hwnd_, text.c_str()); }
+void Control::SetCaption(const wchar_t* text) { SetWindowTextW(hwnd_, text); }
 
 RECT Control::Bounds() const {
     RECT r;
@@ -35,21 +49,26 @@ RECT Control::Bounds() const {
     return r;
 }
 
-// Plain push buttons: none is ever the default button, so Enter clicks none.
-Button::Button(HWND parent, int id, const RECT& bounds, const std::wstring& caption, HFONT font)
+// A plain push button; its form decides which button is drawn as the default.
+Button::Button(HWND parent, int id, const RECT& bounds, const wchar_t* caption, HFONT font)
     : Control(CreateChild(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, parent, id, bounds, caption)) {
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, GetWindowLongPtrW(hwnd_, GWLP_WNDPROC));
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FocusReportingProc));
 }
 
 void Button::SetDefault(bool isDefault) {
+    if (IsDefault() == isDefault) return;
     SendMessageW(hwnd_, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
+
+bool Button::IsDefault() const { return (GetWindowLongPtrW(hwnd_, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
 
 void Button::Notify(WORD code) {
     if (code == BN_CLICKED && onClick) onClick();
 }
 
-Label::Label(HWND parent, int id, int left, int top, const std::wstring& caption, HFONT font, int wrapWidth)
+Label::Label(HWND parent, int id, int left, int top, const wchar_t* caption, HFONT font, int wrapWidth)
     : Control(CreateChild(L"STATIC", SS_LEFT | SS_NOPREFIX, parent, id, RECT{left, top, left, top}, caption)),
       font_(font),
       wrapWidth_(wrapWidth) {
@@ -57,7 +76,7 @@ Label::Label(HWND parent, int id, int left, int top, const std::wstring& caption
     FitToText();
 }
 
-void Label::SetCaption(const std::wstring& text) {
+void Label::SetCaption(const wchar_t* text) {
     Control::SetCaption(text);
     FitToText();
 }
@@ -85,7 +104,7 @@ void Label::FitToText() {
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-Edit::Edit(HWND parent, int id, const RECT& bounds, const std::wstring& text, HFONT font)
+Edit::Edit(HWND parent, int id, const RECT& bounds, const wchar_t* text, HFONT font)
     : Control(CreateChild(L"EDIT", ES_AUTOHSCROLL | ES_LEFT | WS_TABSTOP, parent, id, bounds, text, WS_EX_CLIENTEDGE)) {
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }

@@ -35,7 +35,7 @@ public:
     bool Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
     void SetEnabled(bool enabled);
     std::wstring Caption() const;
-    virtual void SetCaption(const std::wstring& text);
+    virtual void SetCaption(const wchar_t* text);
     // Paints what is invalid now instead of at the next message pass.
     void Update() const;
     RECT Bounds() const;  // in the parent's client coordinates
@@ -69,10 +69,13 @@ class Button final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::Button;
     ControlKind Kind() const override { return kKind; }
-    Button(HWND parent, int id, const RECT& bounds, const std::wstring& caption, HFONT font);
+    // The button tells its form when it gets and loses the focus, as
+    // BN_SETFOCUS and BN_KILLFOCUS notifications.
+    Button(HWND parent, int id, const RECT& bounds, const wchar_t* caption, HFONT font);
     base::Callback<> onClick;  // runs through the form, which catches what it throws
-    // Drawn with the heavy frame of the button that Enter clicks.
+    // Drawn with the heavy frame of the button that Enter clicks, or without.
     void SetDefault(bool isDefault);
+    bool IsDefault() const;
     void Notify(WORD code) override;
 };
 
@@ -82,8 +85,8 @@ class Label final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::Label;
     ControlKind Kind() const override { return kKind; }
-    Label(HWND parent, int id, int left, int top, const std::wstring& caption, HFONT font, int wrapWidth = 0);
-    void SetCaption(const std::wstring& text) override;
+    Label(HWND parent, int id, int left, int top, const wchar_t* caption, HFONT font, int wrapWidth = 0);
+    void SetCaption(const wchar_t* text) override;
     // The control that the label's accelerator (the letter after "&") gives
     // the focus to. A label with one shows its accelerator underlined.
     void SetFocusControl(Control* target);
@@ -101,7 +104,7 @@ class Edit final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::Edit;
     ControlKind Kind() const override { return kKind; }
-    Edit(HWND parent, int id, const RECT& bounds, const std::wstring& text, HFONT font);
+    Edit(HWND parent, int id, const RECT& bounds, const wchar_t* text, HFONT font);
     void SelectAll();
     void FocusByKey() override;
 };

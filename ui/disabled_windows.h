@@ -11,24 +11,13 @@ namespace ui {
 
 class OtherWindowsDisabled {
 public:
-    explicit OtherWindowsDisabled(HWND except) : except_(except) {
-        EnumThreadWindows(GetCurrentThreadId(), &Collect, reinterpret_cast<LPARAM>(this));
-        for (HWND w : disabled_) EnableWindow(w, FALSE);
-    }
-    ~OtherWindowsDisabled() {
-        for (auto it = disabled_.rbegin(); it != disabled_.rend(); ++it) {
-            if (IsWindow(*it)) EnableWindow(*it, TRUE);
-        }
-    }
+    explicit OtherWindowsDisabled(HWND except);
+    ~OtherWindowsDisabled();
     OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
     OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
 
 private:
-    static BOOL CALLBACK Collect(HWND w, LPARAM self) {
-        auto* me = reinterpret_cast<OtherWindowsDisabled*>(self);
-        if (w != me->except_ && IsWindowVisible(w) && IsWindowEnabled(w)) me->disabled_.push_back(w);
-        return TRUE;
-    }
+    static BOOL CALLBACK Collect(HWND w, LPARAM self);
     HWND except_;
     std::vector<HWND> disabled_;
 };

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -31,17 +32,17 @@ std::wstring ApplicationTitle() {
         os::SizedString([](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); }));
 }
 
-std::string CurrentExceptionMessage() {
+ErrorReport CurrentError() {
     try {
         throw;
     } catch (const base::Exception& e) {
-        return e.message();
+        return {e.message(), e.systemError(), e.advice()};
     } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
+        return {kOutOfMemory, 0, nullptr};
     } catch (const std::exception& e) {
-        return std::string(kUnexpected) + " (" + e.what() + ")";
+        return {std::string(kUnexpected) + " (" + e.what() + ")", 0, nullptr};
     } catch (...) {
-        return kUnexpected;
+        return {kUnexpected, 0, nullptr};
     }
 }
 
@@ -51,9 +52,31 @@ std::wstring ErrorBoxText(std::string_view utf8Message) {
     return text;
 }
 
+std::wstring ErrorBoxText(const ErrorReport& report) {
+    std::wstring text = ErrorBoxText(report.message);
+    const std::wstring second = report.advice ? os::Widen(report.advice) : SystemErrorLine(report.systemError);
+    if (!second.empty()) {
+        text += L'\n';
+        text += second;
+    }
+    return text;
+}
+
+std::wstring SystemErrorLine(std::uint32_t code) {
+    // The system's texts are a line or two; one that does not fit is left out.
+    wchar_t text[512];
+    const DWORD length = code ? FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                               code, 0, text, DWORD(std::size(text)), nullptr)
+                              : 0;
+    DWORD end = 0;
+    while (end < length && text[end] != L'\r' && text[end] != L'\n') ++end;
+    while (end > 0 && text[end - 1] == L' ') --end;
+    return std::wstring(text, end);
+}
+
 void ShowCurrentException() noexcept {
     try {
-        const std::wstring text = ErrorBoxText(CurrentExceptionMessage());
+        const std::wstring text = ErrorBoxText(CurrentError());
         const std::wstring caption = ApplicationTitle();
         // Owned by this thread's active window when there is one; before any
         // window is on screen the box is task-modal on its own (owned by a

@@ -244,6 +244,35 @@ void Form::SelectNext(bool forward) {
     }
 }
 
+void Form::SetDefaultButton(Button* button) {
+    defaultButton_ = button;
+    ShowAsActive(ActiveButton(Owning(GetFocus())));
+}
+
+// The button that Enter clicks while `focused` has the focus.
+Button* Form::ActiveButton(Control* focused) const {
+    if (!enterClicks_) return nullptr;
+    if (Button* button = As<Button>(focused)) return button->Enabled() ? button : nullptr;
+    return defaultButton_ && defaultButton_->Enabled() ? defaultButton_ : nullptr;
+}
+
+void Form::ShowAsActive(const Button* active) {
+    for (const auto& c : controls_) {
+        if (Button* button = As<Button>(c.get())) button->SetDefault(button == active);
+    }
+}
+
+// The focus moving between the form's controls moves the active button with
+// it. When the focus leaves for another window (the form is no longer the
+// active one by then), the form keeps its look until the focus comes back.
+void Form::ButtonFocusChanged(Button* button, bool gained) {
+    if (gained) {
+        ShowAsActive(ActiveButton(button));
+    } else if (GetActiveWindow() == hwnd_.get()) {
+        ShowAsActive(ActiveButton(nullptr));
+    }
+}
+
 Form* Form::FromWindow(HWND hwnd) {
     if (!hwnd || !className_) return nullptr;
     HWND root = GetAncestor(hwnd, GA_ROOT);
@@ -255,12 +284,12 @@ Form* Form::FromWindow(HWND hwnd) {
 // Keyboard navigation between the form's controls: Tab moves the focus in
 // tab order, and so do the arrow keys between buttons (in an edit box or a
 // list they are the control's own); Space clicks the focused button (the
-// button does that itself); Enter and Esc click only a default or cancel
-// button, and leave an open drop-down list to close itself.
+// button does that itself) and Enter the active button; Esc clicks only a
+// cancel button. Enter and Esc leave an open drop-down list to close itself.
 bool Form::DialogKey(const MSG& msg) {
     if (msg.message == WM_KEYDOWN) {
         const HWND focus = GetFocus();
-        const Control* focused = Owning(focus);
+        Control* focused = Owning(focus);
         if (!focused && focus && GetParent(focus) != hwnd_.get()) focused = Owning(GetParent(focus));
         const bool onButton = As<Button>(focused) != nullptr;
         const auto* combo = As<ComboBox>(focused);
@@ -278,7 +307,11 @@ bool Form::DialogKey(const MSG& msg) {
                 return true;
             case VK_RETURN:
                 if (combo && combo->DroppedDown()) return false;
-                if (defaultButton_ && defaultButton_->Enabled()) SendMessageW(defaultButton_->Handle(), BM_CLICK, 0, 0);
+                // A held key repeats its key-down with bit 30 (the previous
+                // state) set: an Enter still held from starting the program
+                // or from dismissing a box clicks nothing.
+                if (msg.lParam & (1 << 30)) return true;
+                if (Button* button = ActiveButton(focused)) SendMessageW(button->Handle(), BM_CLICK, 0, 0);
                 return true;
             case VK_ESCAPE:
                 if (combo && combo->DroppedDown()) return false;
@@ -331,6 +364,10 @@ LRESULT Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (lp != 0) {
                 if (Control* c = Owning(reinterpret_cast<HWND>(lp))) {
                     const WORD code = HIWORD(wp);
+                    if (Button* button = As<Button>(c); button && (code == BN_SETFOCUS || code == BN_KILLFOCUS)) {
+                        ButtonFocusChanged(button, code == BN_SETFOCUS);
+                        return 0;
+                    }
                     RunGuarded([c, code] { c->Notify(code); });
                 }
             }

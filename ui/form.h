@@ -63,10 +63,15 @@ protected:
     ComboBox* AddComboBox(const RECT& bounds, int tabOrder, int dropHeight);
     HFONT Font() const { return font_.get(); }
 
-    // Buttons that Enter and Esc click, as in a message box. The program's
-    // own windows have neither.
-    Button* defaultButton_ = nullptr;
+    // Enter clicks the active button: the focused one, drawn with the
+    // default-button frame, as Space clicks it; while no button has the focus,
+    // the button marked here (none on the program's windows) is the active
+    // one and is drawn so.
+    void SetDefaultButton(Button* button);
+    // The button Esc clicks, as in a message box.
     Button* cancelButton_ = nullptr;
+    // False: Enter clicks nothing here, and no button is drawn as the active one.
+    bool enterClicks_ = true;
     // The control that has the focus when the form is first shown; without
     // one, the default button or the first in tab order.
     Control* activeControl_ = nullptr;
@@ -84,6 +89,9 @@ private:
     Control* Owning(HWND hwnd) const;
     void FocusFirst();
     void SelectNext(bool forward);
+    Button* ActiveButton(Control* focused) const;
+    void ShowAsActive(const Button* active);
+    void ButtonFocusChanged(Button* button, bool gained);
     bool DialogKey(const MSG& msg);
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -94,6 +102,7 @@ private:
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;
     base::Callback<> onShow_;
+    Button* defaultButton_ = nullptr;
     HWND lastFocus_ = nullptr;
     bool modal_ = false;
     bool closeRequested_ = false;

@@ -43,7 +43,7 @@ DialogUnits UnitsOf(HFONT font) {
 
 class MessageDialog final : public Form {
 public:
-    MessageDialog(const std::wstring& text, DlgType type, std::initializer_list<DlgButton> buttons) {
+    MessageDialog(const wchar_t* text, DlgType type, std::initializer_list<DlgButton> buttons) {
         const bool confirm = type == DlgType::Confirmation;
         CreateFrame(confirm ? L"確認" : L"情報", Border::Dialog, SizeOf::Client, 100, 100);
         const DialogUnits du = UnitsOf(Font());
@@ -58,7 +58,7 @@ public:
                    0, nullptr, DI_NORMAL);
 
         const int textLeft = margin + iconSize + gap;
-        Label* label = AddLabel(textLeft, top, text.c_str(), ScreenWidth() / 2);
+        Label* label = AddLabel(textLeft, top, text, ScreenWidth() / 2);
         const RECT textRect = label->Bounds();
 
         const int count = static_cast<int>(buttons.size());
@@ -69,6 +69,9 @@ public:
 
         const DlgButton defaultKind = Has(buttons, DlgButton::Ok) ? DlgButton::Ok : DlgButton::Yes;
         const DlgButton cancelKind = Has(buttons, DlgButton::No) ? DlgButton::No : DlgButton::Ok;
+        // A box without a default button (only "中止(&A)") takes no Enter
+        // at all, not even on its focused button.
+        enterClicks_ = Has(buttons, defaultKind);
         int x = (clientWidth - rowWidth) / 2;
         int order = 0;
         for (DlgButton b : buttons) {
@@ -77,10 +80,7 @@ public:
                                            result_ = b;
                                            Close();
                                        });
-            if (b == defaultKind) {
-                defaultButton_ = button;
-                button->SetDefault(true);
-            }
+            if (b == defaultKind) SetDefaultButton(button);
             if (b == cancelKind) cancelButton_ = button;
             x += buttonWidth + buttonGap;
         }
@@ -98,11 +98,11 @@ public:
 
 }  // namespace
 
-void MessageDlg(const std::wstring& text, std::initializer_list<DlgButton> buttons) {
+void MessageDlg(const wchar_t* text, std::initializer_list<DlgButton> buttons) {
     MessageDlg(text, DlgType::Information, buttons);
 }
 
-std::optional<DlgButton> MessageDlg(const std::wstring& text, DlgType type, std::initializer_list<DlgButton> buttons) {
+std::optional<DlgButton> MessageDlg(const wchar_t* text, DlgType type, std::initializer_list<DlgButton> buttons) {
     MessageDialog dialog(text, type, buttons);
     dialog.ShowModal();
     return dialog.result_;

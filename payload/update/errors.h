@@ -4,28 +4,30 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "base/exception.h"
+#include "os/unicode.h"
 
 namespace payload {
 
 class EResNotFound : public base::Exception {
 public:
-    explicit EResNotFound(const std::string& resourceName)
-        : Exception(base::FillPlaceholder("%s リソースが見つかりません", resourceName)) {}
+    explicit EResNotFound(std::wstring_view resourceName)
+        : Exception(os::FillPlaceholder("%s リソースが見つかりません", resourceName)) {}
 };
 
-// The system's error code travels with it, for whoever needs the cause (the
-// tests): the user sees only the text.
+// The target cannot be created or replaced. It carries the system's error code
+// of the call that failed and, where the extraction knows what to do about it,
+// a line of advice.
 class EFCreateError : public base::Exception {
 public:
-    explicit EFCreateError(const std::string& targetPath, std::uint32_t osError = 0)
-        : Exception(base::FillPlaceholder("ファイル %s を作成できません", targetPath)), osError_(osError) {}
-    std::uint32_t osError() const noexcept { return osError_; }
-
-private:
-    std::uint32_t osError_;
+    explicit EFCreateError(std::wstring_view targetPath, std::uint32_t systemError = 0, const char* advice = nullptr)
+        : Exception(os::FillPlaceholder("ファイル %s を作成できません", targetPath), systemError, advice) {}
 };
+
+// Said when the target itself is open in another program with no sharing: the
+// game executable while the game runs.
+inline constexpr char kTargetInUseAdvice[] = "ゲームを終了してから、もう一度本プログラムを起動してください。";
 
 }  // namespace payload

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "os/handle.h"
-#include "os/unicode.h"
 #include "payload/checksum.h"
 #include "payload/decoder.h"
+#include "payload/originals.h"
 #include "payload/payload_info.h"
 #include "payload/update/errors.h"
 #include "payload/update/file_sink.h"
@@ -43,6 +45,17 @@ PayloadInfo LoadInfo(HMODULE module, const PayloadResources& resources) {
     return *info;
 }
 
+// The record of the accepted originals, when the module holds one; read in
+// place from the module's image.
+std::optional<AcceptedOriginals> LoadOriginals(HMODULE module, const PayloadResources& resources) {
+    if (resources.originals.empty()) return std::nullopt;
+    const auto record = FindResourceBytes(module, resources.type, resources.originals);
+    if (!record) return std::nullopt;
+    const auto originals = AcceptedOriginals::Parse(record->Data(), record->Size());
+    if (!originals) throw ECorruptData();
+    return originals;
+}
+
 // The same test that creating or truncating the old file would face: can it
 // be opened for writing with no one else sharing it? A running game, a
 // read-only, hidden or system file, a folder of that name or a missing folder
@@ -55,23 +68,42 @@ os::UniqueFile LockTarget(const std::wstring& target) {
     constexpr DWORD kRefused = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefused))
-        throw EFCreateError(os::Narrow(target), ERROR_ACCESS_DENIED);
+        throw EFCreateError(target, ERROR_ACCESS_DENIED);
     os::UniqueFile file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) throw EFCreateError(os::Narrow(target), error);
+        const bool inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        if (error != ERROR_FILE_NOT_FOUND) throw EFCreateError(target, error, inUse ? kTargetInUseAdvice : nullptr);
     }
     return file;  // empty when there is no old file: the move creates it
 }
 
+// The size and SHA-256 of the file behind a handle just opened, read to its
+// end; EReadError with the system's error code when a read fails.
+FileIdentity IdentifyOpenFile(HANDLE file) {
+    std::uint8_t block[16 * 1024];
+    Sha256 hash;
+    std::uint64_t size = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, block, sizeof block, &got, nullptr)) throw EReadError(GetLastError());
+        if (got == 0) break;
+        hash.Update(block, got);
+        size += got;
+    }
+    return {size, hash.Final()};
+}
+
 // The file being written; removed again unless it was moved over the target.
+// Created as a new file: whatever appeared under its name since the leftover
+// was removed (a link that another program planted in a folder it may write
+// to) makes the creation fail, and stays as it is.
 class TemporaryFile {
 public:
     TemporaryFile(std::wstring path, const std::wstring& target) : path_(std::move(path)) {
-        file_.reset(
-            CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file_) throw EFCreateError(os::Narrow(target), GetLastError());
+        file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_) throw EFCreateError(target, GetLastError());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -84,7 +116,7 @@ public:
 
     HANDLE Handle() const { return file_.get(); }
     void Flush() {
-        if (!FlushFileBuffers(file_.get())) throw EWriteError();
+        if (!FlushFileBuffers(file_.get())) throw EWriteError(GetLastError());
     }
     void MoveOver(const std::wstring& target, const base::Callback<>& beforeMove) {
         file_.reset();
@@ -92,7 +124,7 @@ public:
         const DWORD error = RetryWhileBusy([&] {
             return MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         });
-        if (error != 0) throw EFCreateError(os::Narrow(target), error);
+        if (error != 0) throw EFCreateError(target, error);
         moved_ = true;
     }
 
@@ -110,17 +142,29 @@ std::wstring TemporaryPathFor(std::wstring_view targetPath, std::wstring_view te
     return path.append(temporaryName);
 }
 
-void ExtractResource(const PayloadResources& resources, std::wstring_view targetPath, std::wstring_view temporaryName,
-                     const ExtractObserver& observer) {
+Extracted ExtractResource(const PayloadResources& resources, std::wstring_view targetPath,
+                          std::wstring_view temporaryName, const ExtractObserver& observer) {
     const HMODULE self = GetModuleHandleW(nullptr);
     ResourceSource source(self, resources.type, resources.container);
     const PayloadInfo expected = LoadInfo(self, resources);
+    const std::optional<AcceptedOriginals> originals = LoadOriginals(self, resources);
 
     const std::wstring target(targetPath);
     const std::wstring temporary = TemporaryPathFor(target, temporaryName);
     DeleteFileW(temporary.c_str());  // left by a killed run, if any
 
     os::UniqueFile lock = LockTarget(target);
+    if (originals) {
+        // Read through the handle that is kept until the move: what is checked
+        // is what gets replaced.
+        if (!lock) return Extracted::NotAnOriginal;
+        switch (Classify(*originals, IdentifyOpenFile(lock.get()))) {
+            case Edition::Original: break;
+            case Edition::Carried: return Extracted::AlreadyThere;
+            case Edition::Other: return Extracted::NotAnOriginal;
+        }
+    }
+    observer.beforeCreate();
     TemporaryFile temp(temporary, target);
     FileSink file(temp.Handle());
     CountingSink counted(file, observer.blockWritten);
@@ -131,6 +175,7 @@ void ExtractResource(const PayloadResources& resources, std::wstring_view target
 
     lock.reset();
     temp.MoveOver(target, observer.beforeMove);
+    return Extracted::Written;
 }
 
 }  // namespace payload

@@ -2,18 +2,29 @@
 // program's own module over a target file, without ever losing the old one.
 //
 // Order of work, and what a failure at each step leaves behind:
-//   1. open the resource and its info record                   EResNotFound; nothing touched
-//   2. check that the target could be created or truncated     EFCreateError; target untouched
+//   1. open the resource, its info record and, if the module   EResNotFound; nothing touched
+//      holds one, its AcceptedOriginals record
+//   2. remove a temporary file left by a killed run; check      EFCreateError; target untouched
+//      that the target could be created or truncated
 //      (read-only, hidden and system files are refused, as
-//      Windows refuses to create such a file over them)
-//   3. decode into the temporary file in the target's folder   EReadError, EWriteError,
-//      and check size and CRC-32 against the info record        ECorruptData, out of memory
-//   4. flush the temporary file and move it over the target     EWriteError, EFCreateError
+//      Windows refuses to create such a file over them), and
+//      keep it open with no sharing
+//   3. with an AcceptedOriginals record: read the target         EReadError; target untouched
+//      through that handle and stop, writing nothing, unless
+//      it is one of the accepted originals (see Extracted)
+//   4. create the temporary file in the target's folder, as a   EFCreateError
+//      new file: a name that reappeared since step 2 (a link
+//      planted by another program) makes this fail rather
+//      than write through it
+//   5. decode into it and check size and CRC-32 against the     EReadError, EWriteError,
+//      info record                                              ECorruptData, out of memory
+//   6. flush the temporary file and move it over the target     EWriteError, EFCreateError
 //      in one step, retried for a moment while another
 //      program (a virus scanner) has the new file open
 // On any failure the temporary file is removed and the old target stays as it
-// was, byte for byte. A temporary file left by a killed run is removed by the
-// next extraction into the same place.
+// was, byte for byte. The errors carry the system's error code of the call
+// that failed; the target held open by another program (the running game)
+// adds a line saying what to do.
 #pragma once
 
 #include <cstdint>
@@ -30,27 +41,41 @@ struct ExtractObserver {
     // After each block has reached the temporary file, with the bytes written
     // so far.
     base::Callback<std::uint64_t /*bytesWritten*/> blockWritten;
+    // After a leftover temporary file has been removed and the target
+    // checked, just before the temporary file is created.
+    base::Callback<> beforeCreate;
     // Once the temporary file is complete and closed, just before the final
     // move over the target.
     base::Callback<> beforeMove;
 };
 
-// The program's own resources that carry a payload, both of one type: the
-// container, and its PayloadInfo record (payload/payload_info.h).
+// The program's own resources that carry a payload, all of one type: the
+// container, its PayloadInfo record (payload/payload_info.h) and the
+// AcceptedOriginals record (payload/originals.h), which the module may lack.
 struct PayloadResources {
     std::uint16_t type;
     std::wstring_view container;
     std::wstring_view info;
+    std::wstring_view originals;
+};
+
+// What an extraction that did not fail did.
+enum class Extracted {
+    Written,        // the target now holds the payload
+    AlreadyThere,   // the target is the carried executable already: nothing written
+    NotAnOriginal,  // the target is missing or none of the accepted originals: nothing written
 };
 
 // Every failure throws (see above). The messages carry the resource name and
-// the target path exactly as passed. Step 3 writes the file `temporaryName`
+// the target path exactly as passed. Step 5 writes the file `temporaryName`
 // in the target's folder: a name no longer than the target's, so that a
 // target path that fits the system's limit leaves room for it.
-void ExtractResource(const PayloadResources& resources, std::wstring_view targetPath, std::wstring_view temporaryName,
-                     const ExtractObserver& observer = {});
+// Without an AcceptedOriginals record in the module, whatever the target
+// holds is replaced (the result is always Written).
+Extracted ExtractResource(const PayloadResources& resources, std::wstring_view targetPath,
+                          std::wstring_view temporaryName, const ExtractObserver& observer = {});
 
-// Where step 3 writes: `temporaryName` in the target's folder.
+// Where step 5 writes: `temporaryName` in the target's folder.
 std::wstring TemporaryPathFor(std::wstring_view targetPath, std::wstring_view temporaryName);
 
 }  // namespace payload

@@ -10,7 +10,11 @@ void FileSink::WriteBuffer(const void* buffer, std::size_t count) {
         // WriteFile takes a 32-bit count; the decoder's blocks are far smaller.
         const DWORD chunk = DWORD(std::min<std::size_t>(count, 0x40000000));
         DWORD written = 0;
-        if (!WriteFile(file_, p, chunk, &written, nullptr) || written != chunk) throw EWriteError();
+        if (!WriteFile(file_, p, chunk, &written, nullptr)) throw EWriteError(GetLastError());
+        // A write that took part of the bytes goes on with the rest, so that a
+        // full disk fails with its own error code; one that took none would
+        // never end.
+        if (written == 0) throw EWriteError();
         p += written;
         count -= written;
     }

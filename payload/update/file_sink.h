@@ -10,8 +10,8 @@ namespace payload {
 class FileSink final : public ByteSink {
 public:
     explicit FileSink(HANDLE file) : file_(file) {}
-    // Throws EWriteError unless every byte was written (a full disk, a lost
-    // network share, ...).
+    // Throws EWriteError, with the system's error code, unless every byte was
+    // written (a full disk, a lost network share, ...).
     void WriteBuffer(const void* buffer, std::size_t count) override;
 
 private:

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "payload/memory_stream.h"
@@ -27,5 +28,9 @@ public:
 private:
     MemorySource bytes_;
 };
+
+// The bytes of a resource of a loaded module, or nullopt when the module
+// holds no resource of that type and name or it cannot be loaded.
+std::optional<MemorySource> FindResourceBytes(HMODULE module, std::uint16_t type, std::wstring_view name);
 
 }  // namespace payload

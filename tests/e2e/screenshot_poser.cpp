@@ -39,13 +39,21 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring exe = argv[1];
     gDir = argv[2];
-    ScratchFolder game;
-    WriteFileBytes(game / product::kGameExecutable<wchar_t>.text, {'o', 'l', 'd'});
+    // The pictures show what a player's machine would: the game installed
+    // where an installer puts it, and SETUP.EXE started from that folder (the
+    // directory chooser opens at the current folder).
+    const std::wstring game = L"C:\\Games\\Torvelin";
+    if (FolderExists(game)) {
+        fwprintf(stderr, L"screenshot_poser: %ls exists already; it is left alone\n", game.c_str());
+        return 2;
+    }
+    for (const wchar_t* entry : {L"DATA\\", L"SAVE\\", L"MANUAL.TXT", L"MG_DATA.MBL"}) MakePath(game + L"\\" + entry);
+    WriteFileBytes(game + L"\\" + product::kGameExecutable<wchar_t>.text, {'o', 'l', 'd'});
     int failures = 0;
 
     {  // No record: the install-folder dialog comes alone; then the chooser.
         DeleteRecord();
-        ChildProcess p = StartIdle(exe);
+        ChildProcess p = StartIdle(exe, game);
         HWND dialog = WaitForWindow(p.Id(), L"インストール先不明");
         failures += !(dialog && Pose(L"install-folder-dialog"));
         if (dialog) Click(ChildWithText(dialog, L"手動設定"));
@@ -59,7 +67,7 @@ int wmain(int argc, wchar_t** argv) {
         p.WaitForExit();
     }
     {  // The update window, then the completion message.
-        SetRecord(game.Path() + L"\\");
+        SetRecord(game + L"\\");
         ChildProcess p = StartIdle(exe);
         HWND window = WaitForWindow(p.Id(), L"トルヴェリン・アップデーター");
         failures += !(window && Pose(L"update-window"));
@@ -70,7 +78,8 @@ int wmain(int argc, wchar_t** argv) {
         p.WaitForExit();
     }
     {  // A failed update: the error box over the window with its buttons disabled.
-        SetRecord(game / L"missing\\");
+        // The record names a folder that has since been removed.
+        SetRecord(L"C:\\Program Files\\Torvelin\\");
         ChildProcess p = StartIdle(exe);
         HWND window = WaitForWindow(p.Id(), L"トルヴェリン・アップデーター");
         if (window) Click(ChildWithText(window, L"アップデート開始"));
@@ -81,5 +90,7 @@ int wmain(int argc, wchar_t** argv) {
         p.WaitForExit();
     }
     DeleteRecord();
+    RemoveTree(game);
+    RemoveDirectoryW(L"C:\\Games");  // only when nothing else is in it
     return failures == 0 ? 0 : 1;
 }

@@ -246,6 +246,7 @@ TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
     PressKey(FocusOf(message), VK_ESCAPE);
     PressKey(FocusOf(message), VK_RETURN);
     EXPECT_FALSE(WaitHidden(message, 1s));
+    EXPECT_EQ(ButtonsDrawnAsDefault(message), std::vector<HWND>{}) << "中止(&A) is drawn as the default button";
     DismissNotFound();
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
     EXPECT_EQ(ReadRecord(), std::nullopt);
@@ -691,6 +692,118 @@ TEST_F(ChooserTest, EmptyPathConfirmedGivesTheCreationError) {
     ASSERT_TRUE(WaitHidden(error.hwnd));
     EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
     EXPECT_TRUE(IsWindowVisible(dialog_->window));
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+// ---- Enter on the focused button ---------------------------------------------
+
+// The dialog's focus starts on "自動検索", drawn as the default button: a held
+// Enter and Esc do nothing, a fresh Enter searches.
+TEST_F(OneFixedDrive, EnterOnTheFocusedSearchButtonSearches) {
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\" + kMarker}));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(dialog().window) == dialog().button1; }));
+    EXPECT_TRUE(WaitDrawnAsDefault(dialog().window, dialog().button1));
+    HoldKey(dialog().button1, VK_RETURN);
+    PressKey(dialog().button1, VK_ESCAPE);
+    EXPECT_FALSE(WaitHidden(dialog().window, 1500ms)) << "a held Enter searched";
+    EXPECT_TRUE(dialog().Idle());
+    EXPECT_EQ(dialog().Status(), L"");
+
+    PressKey(dialog().button1, VK_RETURN);
+    ASSERT_TRUE(WaitHidden(dialog().window));
+    EXPECT_EQ(ReadRecord(), L"D:\\\\Games\\Foo\\");
+    EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
+}
+
+// In the chooser the focused button is the active one, and while the focus is
+// in a list, the edit box or the drive list, OK is. Enter clicks it.
+TEST_F(ChooserTest, EnterClicksTheActiveButton) {
+    MakePath(L"D:\\Games\\Foo\\" + kMarker);
+    Start();
+    {
+        const Chooser c(*setup_, *dialog_);
+        ASSERT_TRUE(c.Found());
+        const HWND cancel = ChildWithText(c.window, L"キャンセル");
+        ASSERT_TRUE(TabTo(c.window, cancel));
+        EXPECT_TRUE(WaitDrawnAsDefault(c.window, cancel));
+        PressKey(cancel, VK_RETURN);
+        ASSERT_TRUE(WaitHidden(c.window)) << "Enter on キャンセル";
+        EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
+        EXPECT_EQ(ReadRecord(), std::nullopt);
+    }
+    const Chooser c(*setup_, *dialog_);
+    ASSERT_TRUE(c.Found());
+    const HWND ok = ChildWithText(c.window, L"OK");
+    const HWND cancel = ChildWithText(c.window, L"キャンセル");
+    const HWND help = ChildWithText(c.window, L"ヘルプ(&H)");
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.tree; }));
+    EXPECT_TRUE(WaitDrawnAsDefault(c.window, ok));
+    const struct {
+        HWND focus, active;
+    } steps[] = {{c.drives, ok}, {ok, ok}, {cancel, cancel}, {help, help}, {c.edit, ok}, {c.tree, ok}};
+    for (const auto& step : steps) {
+        const HWND from = FocusOf(c.window);
+        PressKey(from, VK_TAB);
+        ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == step.focus; }))
+            << "after " << os::Narrow(ClassOf(from));
+        EXPECT_TRUE(WaitDrawnAsDefault(c.window, step.active)) << "on " << os::Narrow(ClassOf(step.focus));
+    }
+
+    // Enter on ヘルプ: the help box, whose OK is the active button.
+    ASSERT_TRUE(TabTo(c.window, help));
+    PressKey(help, VK_RETURN);
+    const Box info(*setup_, L"情報");
+    ASSERT_NE(info.window, nullptr) << "Enter on ヘルプ(&H)";
+    EXPECT_TRUE(WaitDrawnAsDefault(info.window, ChildWithText(info.window, L"OK")));
+    PressKey(FocusOf(info.window), VK_RETURN);
+    ASSERT_TRUE(WaitHidden(info.window));
+
+    // Enter in the edit box clicks OK: the typed folder is taken; held, nothing.
+    ASSERT_TRUE(WaitUntil([&] { return Enabled(c.window); }));
+    ASSERT_TRUE(TabTo(c.window, c.edit));
+    c.Type(L"D:\\Games\\Foo");
+    HoldKey(c.edit, VK_RETURN);
+    EXPECT_FALSE(WaitHidden(c.window, 1500ms)) << "a held Enter clicked OK";
+    PressKey(c.edit, VK_RETURN);
+    ASSERT_TRUE(WaitHidden(c.window));
+    ASSERT_TRUE(WaitHidden(dialog_->window));
+    EXPECT_EQ(ReadRecord(), L"D:\\Games\\Foo\\");
+}
+
+// The confirmation opens with the focus on はい; Enter on a focused いいえ
+// answers No (the folder is not created), on はい Yes.
+TEST_F(ChooserTest, EnterOnTheConfirmationAnswersWithTheFocusedButton) {
+    Start();
+    const Chooser chooser(*setup_, *dialog_);
+    ASSERT_TRUE(chooser.Found());
+    chooser.Type(L"D:\\New\\Sub");
+    chooser.Ok();
+    {
+        const Box ask(*setup_, L"確認");
+        ASSERT_NE(ask.window, nullptr);
+        const HWND yes = ChildWithText(ask.window, L"はい(&Y)");
+        const HWND no = ChildWithText(ask.window, L"いいえ(&N)");
+        ASSERT_TRUE(WaitUntil([&] { return FocusOf(ask.window) == yes; }));
+        EXPECT_TRUE(WaitDrawnAsDefault(ask.window, yes));
+        HoldKey(yes, VK_RETURN);
+        EXPECT_FALSE(WaitHidden(ask.window, 1500ms)) << "a held Enter answered";
+        ASSERT_TRUE(TabTo(ask.window, no));
+        EXPECT_TRUE(WaitDrawnAsDefault(ask.window, no));
+        PressKey(no, VK_RETURN);
+        ASSERT_TRUE(WaitHidden(ask.window));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Enabled(chooser.window); }));
+    EXPECT_TRUE(IsWindowVisible(chooser.window));
+    EXPECT_FALSE(FolderExists(L"D:\\New"));
+
+    chooser.Ok();
+    const Box ask(*setup_, L"確認");
+    ASSERT_NE(ask.window, nullptr);
+    const HWND yes = ChildWithText(ask.window, L"はい(&Y)");
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(ask.window) == yes; }));
+    PressKey(yes, VK_RETURN);
+    ASSERT_TRUE(WaitHidden(chooser.window));
+    EXPECT_TRUE(WaitUntil([] { return FolderExists(L"D:\\New\\Sub"); }));
     EXPECT_EQ(ReadRecord(), std::nullopt);
 }
 

@@ -1,13 +1,20 @@
 // SETUP.EXE end to end, driven from outside like a user: windows, texts,
 // clicks, the files and the registry afterwards, and the exit code.
 //
-//   setup_e2e_test SETUP_EXE CARRIED_EXE
+//   setup_e2e_test SETUP_EXE CARRIED_EXE [CHECKED_SETUP_EXE OLD_EXE]
 //
 // CARRIED_EXE is the executable SETUP.EXE carries: what the game executable
-// must become. Both are host paths as CTest gives them.
+// must become. CHECKED_SETUP_EXE is a SETUP.EXE made with paypack -s
+// --replaces OLD_EXE (the update's checks and error lines are tested with
+// it); beside it, unreadable\ holds a game executable that opens but cannot
+// be read. All are host paths as CTest gives them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
+
 #include "os/unicode.h"
+#include "payload/update/errors.h"
 #include "product/names.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/registry.h"
@@ -21,11 +28,14 @@ using namespace testsupport;
 
 const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター";
 const std::wstring kDialogCaption = L"インストール先不明";
+const std::wstring kChooserCaption = L"ディレクトリの選択";
 const std::vector<unsigned char> kOldGame = {'o', 'l', 'd', ' ', 'g', 'a', 'm', 'e'};
 const std::wstring kGame = product::kGameExecutable<wchar_t>.text;
 const std::wstring kMarker = product::kMarkerFile<wchar_t>.text;
+const std::wstring kTemporary = product::kTemporaryFile<wchar_t>.text;
 
 std::wstring g_setup, g_carried;
+std::wstring g_checkedSetup, g_oldGame;  // empty when not given
 
 struct UpdateWindow {
     HWND hwnd = nullptr, image = nullptr, start = nullptr, exit = nullptr, change = nullptr;
@@ -166,20 +176,11 @@ TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
         EXPECT_LE(c.r.right, client.right);
         EXPECT_LE(c.r.bottom, client.bottom);
     }
-    for (HWND b : {w.start, w.exit, w.change}) {
-        EXPECT_TRUE(IsWindowEnabled(b));
-        EXPECT_FALSE(GetWindowLongW(b, GWL_STYLE) & BS_DEFPUSHBUTTON) << "no default button";
-    }
+    for (HWND b : {w.start, w.exit, w.change}) EXPECT_TRUE(IsWindowEnabled(b));
 
-    // Focus starts on the start button; Tab runs start, exit, change.
+    // Focus starts on the start button; Tab runs start, exit, change. What
+    // Enter and Esc do there: the keyboard tests below.
     ExpectTabOrder(w.hwnd, {w.start, w.exit, w.change});
-
-    // Enter and Esc click nothing: no button is default or cancel.
-    PressKey(w.start, VK_RETURN);
-    PressKey(w.start, VK_ESCAPE);
-    EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 1500ms));
-    EXPECT_TRUE(IsWindowVisible(w.hwnd));
-    EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
 
     Click(w.exit);
     EXPECT_EQ(p.WaitForExit(), 0u);
@@ -352,9 +353,9 @@ TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
     EXPECT_TRUE(Same(RectInParent(d.search), RECT{8, 112, 97, 145}));
     EXPECT_TRUE(Same(RectInParent(d.manual), RECT{120, 112, 211, 145}));
     EXPECT_TRUE(Same(RectInParent(d.exit), RECT{328, 112, 409, 145}));
+    // Enter on the focused search button would search every fixed drive, Z:
+    // (the host) included: the search tests press it in their drive layouts.
     ExpectTabOrder(d.hwnd, {d.search, d.manual, d.exit});
-    PressKey(d.search, VK_ESCAPE);
-    PressKey(d.search, VK_RETURN);
 
     bool updateWindowShown = false;
     Click(d.exit);
@@ -389,7 +390,8 @@ TEST_F(SetupE2E, FailedExtractionLeavesButtonsDisabledAndTitleBarCloses) {
     const MessageBoxView box = WaitForMessageBox(p.Id());
     ASSERT_TRUE(box.hwnd) << "no error box";
     EXPECT_EQ(box.caption, L"Setup");
-    EXPECT_EQ(box.text, L"ファイル " + missing + kGame + L" を作成できません.");
+    EXPECT_EQ(box.text,
+              L"ファイル " + missing + kGame + L" を作成できません.\n" + SystemMessageLine(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the box disables the program's windows";
     Click(GetDlgItem(box.hwnd, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(w.hwnd) != FALSE; }));
@@ -400,24 +402,37 @@ TEST_F(SetupE2E, FailedExtractionLeavesButtonsDisabledAndTitleBarCloses) {
     EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
 }
 
-TEST_F(SetupE2E, ChangeDestinationTakesEffectOnlyAtTheNextStart) {
-    ScratchFolder other;
-    WriteFileBytes(other / kGame, kOldGame);
-    SetRecord(game.Path() + L"\\");
-    ChildProcess p = StartIdle(Exe());
-    UpdateWindow w(p.Id());
-    ASSERT_TRUE(w.change);
-    Click(w.change);
-    FolderDialog d(p.Id());
-    ASSERT_TRUE(d.exit);
-    EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the dialog is modal";
-    EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "one button, the update window's";
-    SetRecord(other.Path() + L"\\");
-    Click(d.exit);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
-    UpdateToTheEnd(p, w);
-    EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
-    EXPECT_EQ(ReadFileBytes(other / kGame), kOldGame);
+// A folder recorded while the change of destination's dialog shows is the
+// one the start button updates, in the same run; a record that reads empty
+// afterwards leaves the folder the window had.
+TEST_F(SetupE2E, ChangeOfDestinationTakesEffectAtOnce) {
+    enum class Change { Another, AnotherWithoutSeparator, RecordDeleted };
+    for (Change change : {Change::Another, Change::AnotherWithoutSeparator, Change::RecordDeleted}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        ScratchFolder other;
+        WriteFileBytes(game / kGame, kOldGame);
+        WriteFileBytes(other / kGame, kOldGame);
+        SetRecord(game.Path() + L"\\");
+        ChildProcess p = StartIdle(Exe());
+        UpdateWindow w(p.Id());
+        ASSERT_TRUE(w.change);
+        Click(w.change);
+        FolderDialog d(p.Id());
+        ASSERT_TRUE(d.exit);
+        EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the dialog is modal";
+        EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "one button, the update window's";
+        switch (change) {
+            case Change::Another: SetRecord(other.Path() + L"\\"); break;
+            case Change::AnotherWithoutSeparator: SetRecord(other.Path()); break;
+            case Change::RecordDeleted: DeleteRecord(); break;
+        }
+        Click(d.exit);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
+        UpdateToTheEnd(p, w);
+        const bool moved = change != Change::RecordDeleted;
+        EXPECT_EQ(ReadFileBytes(other / kGame), moved ? Payload() : kOldGame);
+        EXPECT_EQ(ReadFileBytes(game / kGame), moved ? kOldGame : Payload());
+    }
 }
 
 // A record that cannot be read: the error at creation, the dialog, the error
@@ -488,13 +503,388 @@ TEST_F(SetupE2E, ReadOnlyRecordIsReadAndUpdated) {
     EXPECT_EQ(ReadRecord(), folder);
 }
 
+// ---- a record without its final separator ------------------------------------
+
+// An installer that recorded the game folder without the final "\" (or with
+// "/"): the update lands in the folder, and nothing is written beside it. The
+// temporary file is made in the folder too: a stale one there, left by a
+// killed run, is gone afterwards. The record stays as it was.
+TEST_F(SetupE2E, RecordWithoutTheFinalBackslashUpdatesTheFolder) {
+    for (const wchar_t* end : {L"", L"/"}) {
+        SCOPED_TRACE(os::Narrow(end));
+        WriteFileBytes(game / kGame, kOldGame);
+        WriteFileBytes(game / kTemporary, {'s', 't', 'a', 'l', 'e'});
+        const std::wstring record = game.Path() + end;
+        SetRecord(record);
+        ChildProcess p = StartIdle(Exe());
+        UpdateWindow w(p.Id());
+        ASSERT_TRUE(w.start);
+        UpdateToTheEnd(p, w);
+        EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
+        EXPECT_FALSE(Exists(game.Path() + kGame)) << "written beside the folder";
+        EXPECT_FALSE(Exists(game / kTemporary)) << "the temporary file was made elsewhere";
+        EXPECT_EQ(ReadRecord(), record);
+    }
+}
+
+// ---- Enter on the focused button ----------------------------------------------
+
+// The focused button is drawn as the default one, and Enter clicks it.
+TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheUpdateWindow) {
+    enum class Target { Start, Exit, Change };
+    for (Target target : {Target::Start, Target::Exit, Target::Change}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        WriteFileBytes(game / kGame, kOldGame);
+        SetRecord(game.Path() + L"\\");
+        ChildProcess p = StartIdle(Exe());
+        UpdateWindow w(p.Id());
+        ASSERT_TRUE(w.start && w.exit && w.change);
+        const HWND button = target == Target::Start ? w.start : target == Target::Exit ? w.exit : w.change;
+        ASSERT_TRUE(TabTo(w.hwnd, button));
+        EXPECT_TRUE(WaitDrawnAsDefault(w.hwnd, button));
+        PressKey(button, VK_RETURN);
+        switch (target) {
+            case Target::Start: {
+                InfoDialog info(p.Id());
+                ASSERT_TRUE(info.hwnd) << "no completion message";
+                EXPECT_EQ(info.text, L"アップデート完了しました");
+                EXPECT_TRUE(WaitDrawnAsDefault(info.hwnd, ChildWithText(info.hwnd, L"OK")));
+                PressKey(FocusOf(info.hwnd), VK_RETURN);
+                EXPECT_EQ(p.WaitForExit(), 0u);
+                EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
+                break;
+            }
+            case Target::Exit:
+                EXPECT_EQ(p.WaitForExit(), 0u);
+                EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
+                break;
+            case Target::Change: {
+                FolderDialog d(p.Id());
+                ASSERT_TRUE(d.exit) << "no install-folder dialog";
+                Click(d.exit);
+                ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
+                EXPECT_TRUE(WaitUntil([&] { return FocusOf(w.hwnd) == w.change; }));
+                EXPECT_TRUE(WaitDrawnAsDefault(w.hwnd, w.change));
+                Click(w.exit);
+                EXPECT_EQ(p.WaitForExit(), 0u);
+                EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
+                break;
+            }
+        }
+    }
+}
+
+// An Enter held down (the key-downs it repeats: one that started the program
+// or closed a box, say) and Esc click nothing; a fresh Enter then does.
+TEST_F(SetupE2E, HeldEnterAndEscClickNothingOnTheUpdateWindow) {
+    SetRecord(game.Path() + L"\\");
+    ChildProcess p = StartIdle(Exe());
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.start && w.change);
+    ASSERT_TRUE(TabTo(w.hwnd, w.start));
+    HoldKey(w.start, VK_RETURN);
+    PressKey(w.start, VK_ESCAPE);
+    ASSERT_FALSE(WaitForWindow(p.Id(), L"情報", 1500ms)) << "the update started";
+    ASSERT_TRUE(TabTo(w.hwnd, w.change));
+    HoldKey(w.change, VK_RETURN);
+    PressKey(w.change, VK_ESCAPE);
+    EXPECT_FALSE(WaitForWindow(p.Id(), kDialogCaption, 1500ms)) << "the install-folder dialog came up";
+    for (HWND b : {w.start, w.exit, w.change}) EXPECT_TRUE(IsWindowEnabled(b));
+    EXPECT_TRUE(IsWindowVisible(w.hwnd));
+    EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
+
+    ASSERT_TRUE(TabTo(w.hwnd, w.start));
+    PressKey(w.start, VK_RETURN);
+    InfoDialog info(p.Id());
+    ASSERT_TRUE(info.hwnd) << "a fresh Enter did not start the update";
+    Click(ChildWithText(info.hwnd, L"OK"));
+    EXPECT_EQ(p.WaitForExit(), 0u);
+    EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
+}
+
+// The install-folder dialog alone (no record): Enter on "手動設定" opens the
+// chooser, on "終了" ends the program; held Enter and Esc click nothing.
+// Enter on "自動検索", which searches every fixed drive, is pressed in the
+// search tests' drive layouts.
+TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheDialog) {
+    ChildProcess p = StartIdle(Exe());
+    FolderDialog d(p.Id());
+    ASSERT_TRUE(d.search && d.manual && d.exit);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(d.hwnd) == d.search; }));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.search));
+    ASSERT_TRUE(TabTo(d.hwnd, d.manual));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.manual));
+
+    HoldKey(d.manual, VK_RETURN);
+    PressKey(d.manual, VK_ESCAPE);
+    EXPECT_FALSE(WaitForWindow(p.Id(), kChooserCaption, 1500ms));
+    EXPECT_TRUE(IsWindowVisible(d.hwnd));
+
+    PressKey(d.manual, VK_RETURN);
+    const HWND chooser = WaitForWindow(p.Id(), kChooserCaption);
+    ASSERT_TRUE(chooser) << "Enter did not open the chooser";
+    PressKey(FocusOf(chooser), VK_ESCAPE);
+    ASSERT_TRUE(WaitHidden(chooser));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(d.hwnd) && FocusOf(d.hwnd) == d.manual; }));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.manual));
+
+    ASSERT_TRUE(TabTo(d.hwnd, d.exit));
+    EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.exit));
+    PressKey(d.exit, VK_RETURN);
+    EXPECT_EQ(p.WaitForExit(), 0u);
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
+// What the update checks before it writes, and what its error box says: a
+// SETUP.EXE made with --replaces OLD_EXE (the demo game 1.00, carrying 1.01),
+// and, last, one made without it.
+
+const std::wstring kDone = L"アップデート完了しました";
+const std::wstring kAlreadyApplied = L"このアップデートは、すでに適用されています";
+const std::wstring kPointAtTheGame = L"[アップデート先変更] で、アップデートするゲームのフォルダを設定してください。";
+
+std::wstring NotAnOriginal(const std::wstring& target) {
+    return L"ファイル " + target + L" は、このアップデートの対象のバージョンではありません.\n" + kPointAtTheGame;
+}
+std::wstring CannotCreate(const std::wstring& target) { return L"ファイル " + target + L" を作成できません."; }
+
+class UpdateChecks : public SetupE2E {
+protected:
+    void SetUp() override {
+        if (g_checkedSetup.empty()) GTEST_SKIP() << "needs CHECKED_SETUP_EXE and OLD_EXE on the command line";
+        SetupE2E::SetUp();
+    }
+    static Bytes OldGame() { return ReadFileBytes(g_oldGame); }
+    static Bytes NewGame() { return CarriedGame(g_checkedSetup); }
+    std::wstring Target() const { return game / kGame; }
+
+    // SETUP.EXE with --replaces, started on the game folder, its start button
+    // clicked: the box that comes up.
+    struct Run {
+        ChildProcess process;
+        UpdateWindow window;
+    };
+    static Run StartAndClick(const std::wstring& folder) {
+        SetRecord(folder + L"\\");
+        ChildProcess p = StartIdle(g_checkedSetup);
+        UpdateWindow w(p.Id());
+        if (w.start) Click(w.start);
+        return {std::move(p), w};
+    }
+    // The error box after a failed update: its text; dismissed, the buttons
+    // disabled, the window closed from its title bar.
+    static std::wstring FailedUpdateText(Run& run) {
+        const MessageBoxView box = WaitForMessageBox(run.process.Id());
+        if (!box.hwnd) return L"(no error box)";
+        EXPECT_EQ(box.caption, L"Setup");
+        Click(GetDlgItem(box.hwnd, IDOK));
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(run.window.hwnd) != FALSE; }));
+        for (HWND b : {run.window.start, run.window.exit, run.window.change}) EXPECT_FALSE(IsWindowEnabled(b));
+        CloseFromTitleBar(run.window.hwnd);
+        EXPECT_EQ(run.process.WaitForExit(), 0u);
+        return box.text;
+    }
+};
+
+// SETUP.EXE carries 1.01 and replaces 1.00: the old game is updated.
+TEST_F(UpdateChecks, AcceptedOriginalIsUpdated) {
+    WriteFileBytes(Target(), OldGame());
+    Run run = StartAndClick(game.Path());
+    ASSERT_TRUE(run.window.start);
+    InfoDialog info(run.process.Id());
+    ASSERT_TRUE(info.hwnd) << "no completion message";
+    EXPECT_EQ(info.text, kDone);
+    Click(ChildWithText(info.hwnd, L"OK"));
+    EXPECT_EQ(run.process.WaitForExit(), 0u);
+    EXPECT_EQ(ReadFileBytes(Target()), NewGame());
+}
+
+// 1.01 already: an information box, nothing written, and the program ends as
+// after an update.
+TEST_F(UpdateChecks, CarriedExecutableAlreadyThereIsLeftAsItIs) {
+    WriteFileBytes(Target(), NewGame());
+    FILETIME before{}, after{};
+    const auto written = [&](FILETIME& t) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        ASSERT_TRUE(GetFileAttributesExW(Target().c_str(), GetFileExInfoStandard, &data));
+        t = data.ftLastWriteTime;
+    };
+    written(before);
+    Run run = StartAndClick(game.Path());
+    ASSERT_TRUE(run.window.start);
+    InfoDialog info(run.process.Id());
+    ASSERT_TRUE(info.hwnd) << "no information box";
+    EXPECT_EQ(info.text, kAlreadyApplied);
+    EXPECT_EQ(info.buttons, std::vector<std::wstring>{L"OK"});
+    Click(ChildWithText(info.hwnd, L"OK"));
+    EXPECT_EQ(run.process.WaitForExit(), 0u);
+    EXPECT_EQ(ReadFileBytes(Target()), NewGame());
+    written(after);
+    EXPECT_EQ(CompareFileTime(&before, &after), 0) << "written anew";
+    EXPECT_EQ(ListFolder(game.Path()), (std::set<std::wstring>{kGame, kMarker}));
+}
+
+// Any other executable, or none: the error box names the file, nothing is
+// written and the buttons stay usable; with the right executable in place the
+// start button then updates it.
+TEST_F(UpdateChecks, AnyOtherExecutableOrNoneIsRefusedAndTheButtonsStayUsable) {
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present ? "another executable" : "none");
+        if (present) {
+            WriteFileBytes(Target(), kOldGame);
+        } else {
+            DeleteFileW(Target().c_str());
+        }
+        Run run = StartAndClick(game.Path());
+        ASSERT_TRUE(run.window.start);
+        const MessageBoxView box = WaitForMessageBox(run.process.Id());
+        ASSERT_TRUE(box.hwnd) << "no error box";
+        EXPECT_EQ(box.caption, L"Setup");
+        EXPECT_EQ(box.text, NotAnOriginal(Target()));
+        EXPECT_EQ(WaitForIconHue(box.hwnd), IconHue::Red);
+        Click(GetDlgItem(box.hwnd, IDOK));
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(run.window.start) != FALSE; })) << "buttons usable";
+        EXPECT_TRUE(IsWindowEnabled(run.window.change));
+        EXPECT_TRUE(IsWindowEnabled(run.window.exit));
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(run.window.hwnd) == run.window.start; }))
+            << "the focus back on the start button";
+        if (present) {
+            EXPECT_EQ(ReadFileBytes(Target()), kOldGame);
+        } else {
+            EXPECT_FALSE(Exists(Target()));
+        }
+        const std::set<std::wstring> left = present ? std::set<std::wstring>{kGame, kMarker} : std::set{kMarker};
+        EXPECT_EQ(ListFolder(game.Path()), left);
+
+        WriteFileBytes(Target(), OldGame());
+        Click(run.window.start);
+        InfoDialog info(run.process.Id());
+        ASSERT_TRUE(info.hwnd) << "no completion message";
+        EXPECT_EQ(info.text, kDone);
+        Click(ChildWithText(info.hwnd, L"OK"));
+        EXPECT_EQ(run.process.WaitForExit(), 0u);
+        EXPECT_EQ(ReadFileBytes(Target()), NewGame());
+    }
+}
+
+// A game executable that opens but cannot be read (a link made by the build to
+// /proc/self/mem, whose first page is never mapped): the read error with the
+// system's line, not "wrong version".
+TEST_F(UpdateChecks, UnreadableExecutableGivesTheReadErrorWithTheSystemsLine) {
+    const std::wstring folder = g_checkedSetup.substr(0, g_checkedSetup.find_last_of(L'\\')) + L"\\unreadable";
+    const std::wstring target = folder + L"\\" + kGame;
+    DWORD code = 0;
+    {
+        os::UniqueFile file(CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file) << "cannot open " << os::Narrow(target) << ": " << GetLastError();
+        char byte;
+        DWORD got = 0;
+        ASSERT_FALSE(ReadFile(file.get(), &byte, 1, &got, nullptr)) << "it must not be readable";
+        code = GetLastError();
+    }
+    ASSERT_FALSE(SystemMessageLine(code).empty()) << "a code the system has a text for: " << code;
+    Run run = StartAndClick(folder);
+    ASSERT_TRUE(run.window.start);
+    EXPECT_EQ(FailedUpdateText(run), L"ストリームからの読み込みエラー.\n" + SystemMessageLine(code));
+}
+
+// The game running from the game folder: the create error, and the line that
+// says to close the game and start the update again; the old executable
+// intact. Once the game is closed, a new start of SETUP.EXE updates.
+TEST_F(UpdateChecks, RunningGameIsNamedAndANewStartAfterClosingItUpdates) {
+    WriteFileBytes(Target(), OldGame());
+    {
+        ChildProcess running(Target(), L"", {}, game.Path());
+        const HWND gameWindow = WaitForWindow(running.Id(), L"蒼環トルヴェリン 1.00");
+        ASSERT_TRUE(gameWindow) << "the old demo game shows no window";
+        Run run = StartAndClick(game.Path());
+        ASSERT_TRUE(run.window.start);
+        EXPECT_EQ(FailedUpdateText(run), CannotCreate(Target()) + L"\n" + os::Widen(payload::kTargetInUseAdvice));
+        EXPECT_EQ(ReadFileBytes(Target()), OldGame());
+        CloseFromTitleBar(gameWindow);
+        EXPECT_EQ(running.WaitForExit(), 0u);
+    }
+    EXPECT_EQ(ListFolder(game.Path()), (std::set<std::wstring>{kGame, kMarker}));
+    Run again = StartAndClick(game.Path());
+    ASSERT_TRUE(again.window.start);
+    InfoDialog info(again.process.Id());
+    ASSERT_TRUE(info.hwnd) << "no completion message";
+    EXPECT_EQ(info.text, kDone);
+    Click(ChildWithText(info.hwnd, L"OK"));
+    EXPECT_EQ(again.process.WaitForExit(), 0u);
+    EXPECT_EQ(ReadFileBytes(Target()), NewGame());
+}
+
+// A disk that fills up while the new executable is written (the tmpfs drive
+// that scripts/windows-tests.sh maps): the write error and the system's line
+// for a full disk; the old executable intact.
+TEST_F(UpdateChecks, FullDiskShowsTheSystemsLine) {
+    const char* drive = std::getenv("UPDATER_TEST_FULL_DISK");
+    if (!drive || !*drive)
+        GTEST_SKIP() << "no small drive to fill: UPDATER_TEST_FULL_DISK is not set (scripts/windows-tests.sh sets "
+                        "it when it runs as root and can mount a tmpfs)";
+    const std::wstring folder = os::Widen(drive) + L"\\e2e-full-disk-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
+    const std::wstring target = folder + L"\\" + kGame;
+    WriteFileBytes(folder + L"\\" + kMarker, {'m'});
+    WriteFileBytes(target, OldGame());
+    // Fill the drive but for half of what the new executable needs.
+    ULARGE_INTEGER free{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW((os::Widen(drive) + L"\\").c_str(), &free, nullptr, nullptr));
+    const std::uint64_t keep = NewGame().size() / 2;
+    ASSERT_GT(free.QuadPart, keep);
+    WriteFileBytes(folder + L"\\filler", Bytes(std::size_t((free.QuadPart - keep) & ~std::uint64_t(4095)), 0));
+
+    Run run = StartAndClick(folder);
+    ASSERT_TRUE(run.window.start);
+    EXPECT_EQ(FailedUpdateText(run), L"ストリームへの書き込みエラー.\n" + SystemMessageLine(ERROR_DISK_FULL));
+    EXPECT_EQ(ReadFileBytes(target), OldGame());
+    EXPECT_EQ(ListFolder(folder), (std::set<std::wstring>{kGame, kMarker, L"filler"}));
+    RemoveTree(folder);
+}
+
+// A read-only game executable, refused before anything is written: the create
+// error and the system's line for access denied.
+TEST_F(UpdateChecks, ReadOnlyTargetShowsTheSystemsLine) {
+    WriteFileBytes(Target(), OldGame());
+    ASSERT_TRUE(SetFileAttributesW(Target().c_str(), FILE_ATTRIBUTE_READONLY));
+    const DWORD attributes = GetFileAttributesW(Target().c_str());
+    Run run = StartAndClick(game.Path());
+    ASSERT_TRUE(run.window.start);
+    EXPECT_EQ(FailedUpdateText(run), CannotCreate(Target()) + L"\n" + SystemMessageLine(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ReadFileBytes(Target()), OldGame());
+    EXPECT_EQ(GetFileAttributesW(Target().c_str()), attributes);
+}
+
+// Made without --replaces (the build's SETUP.EXE): whatever the game folder
+// holds is replaced, the carried executable itself included.
+TEST_F(SetupE2E, WithoutReplacesAnyExecutableIsReplaced) {
+    for (const Bytes& before : {kOldGame, Payload()}) {
+        SCOPED_TRACE(before.size());
+        WriteFileBytes(game / kGame, before);
+        SetRecord(game.Path() + L"\\");
+        ChildProcess p = StartIdle(Exe());
+        UpdateWindow w(p.Id());
+        ASSERT_TRUE(w.start);
+        UpdateToTheEnd(p, w);
+        EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
+    }
+}
+
 }  // namespace
 }  // namespace e2e
 
 int wmain(int argc, wchar_t** argv) {
     testing::InitGoogleTest(&argc, argv);
-    const auto paths = testsupport::PathArguments(argc, argv, 2, "setup_e2e_test SETUP_EXE CARRIED_EXE|-");
+    const auto paths = testsupport::PathArguments(argc, argv, argc == 5 ? 4 : 2,
+                                                  "setup_e2e_test SETUP_EXE CARRIED_EXE|- [CHECKED_SETUP_EXE OLD_EXE]");
     e2e::g_setup = paths[0];
     e2e::g_carried = paths[1];
+    if (paths.size() == 4) {
+        e2e::g_checkedSetup = paths[2];
+        e2e::g_oldGame = paths[3];
+    }
     return RUN_ALL_TESTS();
 }

@@ -16,10 +16,12 @@
 #include "payload/decoder.h"
 #include "payload/format.h"
 #include "payload/memory_stream.h"
+#include "payload/originals.h"
 #include "payload/pack/encoder.h"
 #include "payload/payload_info.h"
 #include "pe/image.h"
 #include "pe/resources.h"
+#include "pe/rewrite.h"
 #include "pe/version_info.h"
 #include "product/names.h"
 #include "tests/support/posix_process.h"
@@ -651,6 +653,175 @@ TEST_F(PaypackCli, SetupDropsTheStubsSignatureAndSaysSo) {
     // The carried stub is not signed: no note.
     const PosixResult plain = Run({"-s", "game.exe"});
     EXPECT_EQ(plain.err.find("note"), std::string::npos) << plain.err;
+}
+
+// --replaces: the AcceptedOriginals record names the carried executable and
+// each original once, in the order given; without it there is no record.
+const pe::ResourceName kOriginals = pe::ResourceName::Named(product::kAcceptedOriginalsResource<char16_t>.text);
+
+std::optional<std::vector<payload::FileIdentity>> OriginalsOf(const Bytes& setup, payload::FileIdentity* carried) {
+    const pe::ResourceSet resources = pe::ReadResources(setup, pe::ParseHeaders(setup));
+    const pe::Resource* r = resources.Find(kRcdata, kOriginals);
+    if (!r) return std::nullopt;
+    const auto record = payload::AcceptedOriginals::Parse(r->data.data(), r->data.size());
+    if (!record) throw std::runtime_error("a damaged record");
+    *carried = record->Carried();
+    std::vector<payload::FileIdentity> originals;
+    for (std::size_t i = 0; i < record->Count(); ++i) originals.push_back(record->Original(i));
+    return originals;
+}
+
+payload::FileIdentity Identity(const Bytes& b) { return payload::IdentityOf(b.data(), b.size()); }
+
+TEST_F(PaypackCli, SetupRecordsTheExecutablesItReplaces) {
+    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+    const Bytes game = Concat2(stub, TextBytes(30000, 1));
+    const Bytes old = Concat2(stub, TextBytes(29000, 2));
+    const Bytes older = Concat2(stub, TextBytes(28000, 3));
+    WriteFile(In("game.exe"), game);
+    WriteFile(In("old.exe"), old);
+    WriteFile(In("older.exe"), older);
+    WriteFile(In("game.yb"), Pack(game));
+    const struct {
+        std::vector<std::string> args;
+        std::vector<payload::FileIdentity> originals;
+    } cases[] = {
+        {{"-s", "--replaces", "old.exe", "game.exe", "a.exe"}, {Identity(old)}},
+        {{"-s", "--replaces=older.exe", "--replaces", "old.exe", "--replaces", "older.exe", "game.exe", "b.exe"},
+         {Identity(older), Identity(old)}},
+        {{"-s", "--container", "--replaces", "old.exe", "game.yb", "c.exe"}, {Identity(old)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const PosixResult r = Run(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const Bytes setup = Read(c.args.back());
+        payload::FileIdentity carried;
+        EXPECT_EQ(OriginalsOf(setup, &carried), c.originals);
+        EXPECT_EQ(carried, Identity(game));
+        EXPECT_TRUE(Inspect(setup).game == game);
+    }
+    ASSERT_EQ(Run({"-s", "game.exe", "plain.exe"}).exitCode, 0);
+    payload::FileIdentity unused;
+    EXPECT_FALSE(OriginalsOf(Read("plain.exe"), &unused)) << "no --replaces: no record, any file is replaced";
+    // The record is all that differs.
+    pe::ResourceSet withList = Inspect(Read("a.exe")).resources;
+    withList.RemoveAll(kRcdata, kOriginals);
+    EXPECT_TRUE(pe::ReplaceResources(Read("a.exe"), withList).file == Read("plain.exe"));
+}
+
+// An OLD.EXE equal to the carried executable is refused (SETUP.EXE would say
+// that the update is already applied to it), also when the carried one comes
+// decoded from a ready container; so are unreadable or non-executable ones.
+TEST_F(PaypackCli, SetupRefusesToReplaceTheCarriedExecutableItself) {
+    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+    const Bytes game = Concat2(stub, TextBytes(30000, 1));
+    WriteFile(In("game.exe"), game);
+    WriteFile(In("copy.exe"), game);
+    WriteFile(In("old.exe"), Concat2(stub, TextBytes(29000, 2)));
+    WriteFile(In("game.yb"), Pack(game));
+    WriteFile(In("text.txt"), TextBytes(3000, 1));
+    const std::string same =
+        ": the same as the executable that SETUP.EXE carries (--replaces names the executables it replaces)";
+    ExpectFailuresLeaveNothing({
+        {{"-s", "--replaces", "copy.exe", "game.exe", "o.exe"}, "copy.exe" + same},
+        {{"-s", "--replaces", "old.exe", "--replaces", "game.exe", "game.exe", "o.exe"}, "game.exe" + same},
+        {{"-s", "--container", "--replaces", "copy.exe", "game.yb", "o.exe"}, "copy.exe" + same},
+        {{"-s", "-f", "--replaces", "copy.exe", "game.exe", "o.exe"}, "copy.exe" + same},
+        {{"-s", "--replaces", "missing.exe", "game.exe", "o.exe"}, "missing.exe: No such file or directory"},
+        {{"-s", "--replaces", "text.txt", "game.exe", "o.exe"},
+         "text.txt: not a Windows executable (no MZ and PE headers; -f takes it for --replaces anyway)"},
+        {{"-s", "game.exe", "o.exe", "--replaces"}, "--replaces needs a value"},
+        {{"--replaces", "old.exe", "game.exe"}, "--replaces goes with -s only"},
+        {{"-i", "--replaces", "old.exe", "game.exe"}, "--replaces goes with -s only"},
+    });
+    const PosixResult r = Run({"-s", "-f", "--replaces", "text.txt", "game.exe", "o.exe"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    payload::FileIdentity carried;
+    EXPECT_EQ(OriginalsOf(Read("o.exe"), &carried), std::vector{Identity(TextBytes(3000, 1))});
+}
+
+// -i: what a SETUP.EXE carries, as the update reads it, checked by decoding.
+TEST_F(PaypackCli, InspectListsThePayloadAndTheExecutablesItReplaces) {
+    const PosixResult help = Run({"-h"});
+    for (const char* line : {"  paypack -i IN ", "  paypack -s ... --replaces OLD.EXE", "  --replaces OLD.EXE\n"})
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+    const Bytes game = Concat2(stub, TextBytes(30000, 1));
+    const Bytes old = Concat2(stub, TextBytes(29000, 2));
+    const Bytes older = Concat2(stub, TextBytes(28000, 3));
+    WriteFile(In("game.exe"), game);
+    WriteFile(In("old.exe"), old);
+    WriteFile(In("older.exe"), older);
+    ASSERT_EQ(Run({"-s", "--replaces", "old.exe", "--replaces", "older.exe", "game.exe", "listed.exe"}).exitCode, 0);
+    ASSERT_EQ(Run({"-s", "game.exe", "plain.exe"}).exitCode, 0);
+    const auto hex = [](const Bytes& b) {
+        std::string s;
+        for (std::uint8_t x : payload::Sha256Of(b.data(), b.size())) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", x);
+            s += two;
+        }
+        return s;
+    };
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", payload::Crc32(game.data(), game.size()));
+    const std::string container =
+        std::to_string(Inspect(Read("listed.exe")).resources.Find(kRcdata, kPayload)->data.size());
+    const std::string head = "container     " + container + " bytes (EXE)\n" + "payload       " +
+                             std::to_string(game.size()) + " bytes, CRC-32 " + crc + " (EXE_INFO)\n";
+    PosixResult r = Run({"-i", "listed.exe"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "file          listed.exe\n" + head + "carried       " + std::to_string(game.size()) +
+                         " bytes, SHA-256 " + hex(game) + " (EXE_ORIGINALS)\n" + "replaces      " +
+                         std::to_string(old.size()) + " bytes, SHA-256 " + hex(old) + "\n" + "replaces      " +
+                         std::to_string(older.size()) + " bytes, SHA-256 " + hex(older) + "\n" +
+                         "decoding      OK, the container gives the payload and the carried executable\n");
+    r = Run({"-i", "plain.exe"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "file          plain.exe\n" + head + "replaces      any " +
+                         std::string(product::kGameExecutable<char>.text) +
+                         " (no EXE_ORIGINALS: made without --replaces)\n" +
+                         "decoding      OK, the container gives the payload\n");
+    r = RunWithStdin({"-i", "-"}, Read("plain.exe"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("file          (stdin)\n" + head, 0), 0u) << r.out;
+
+    // What would make the update fail on every machine: an error after the
+    // lines that could be read.
+    const auto rewritten = [&](const pe::ResourceName& name, const Bytes& data) {
+        const Bytes setup = Read("listed.exe");
+        pe::ResourceSet resources = pe::ReadResources(setup, pe::ParseHeaders(setup));
+        resources.Set(kRcdata, name, 0x0409, data);
+        return pe::ReplaceResources(setup, resources).file;
+    };
+    const Bytes record = Inspect(Read("listed.exe")).resources.Find(kRcdata, kOriginals)->data;
+    WriteFile(In("damaged.exe"), rewritten(kOriginals, Bytes(record.begin(), record.end() - 1)));
+    WriteFile(In("badinfo.exe"), rewritten(kPayloadInfo, Bytes(11, 0)));
+    payload::PayloadInfo wrong{game.size(), payload::Crc32(game.data(), game.size()) ^ 1};
+    const auto wrongInfo = payload::SerializePayloadInfo(wrong);
+    WriteFile(In("wrongcrc.exe"), rewritten(kPayloadInfo, Bytes(wrongInfo.begin(), wrongInfo.end())));
+    WriteFile(In("wronglist.exe"),
+              rewritten(kOriginals, payload::SerializeAcceptedOriginals(Identity(older), {Identity(old)})));
+    Bytes corrupt = Pack(game);
+    corrupt[17] = 0xC0;  // first token: a long match before the first byte
+    corrupt[16] |= 0x80;
+    WriteFile(In("corrupt.exe"), rewritten(kPayload, corrupt));
+    WriteFile(In("text.txt"), TextBytes(3000, 1));
+    WriteFile(In("stub.exe"), stub);
+    ExpectFailuresLeaveNothing({
+        {{"-i", "damaged.exe"}, "damaged.exe: its EXE_ORIGINALS record is damaged"},
+        {{"-i", "badinfo.exe"}, "badinfo.exe: its EXE_INFO record is damaged"},
+        {{"-i", "wrongcrc.exe"}, "wrongcrc.exe: the container decodes to other bytes than its records say"},
+        {{"-i", "wronglist.exe"}, "wronglist.exe: the container decodes to other bytes than its records say"},
+        {{"-i", "corrupt.exe"}, "corrupt.exe: the container does not decode: 圧縮データが壊れています"},
+        {{"-i", "stub.exe"}, "stub.exe: carries no payload (no RCDATA EXE): not a SETUP.EXE made by paypack -s"},
+        {{"-i", "text.txt"}, "text.txt: not a Windows executable (no MZ and PE headers)"},
+        {{"-i", "missing.exe"}, "missing.exe: No such file or directory"},
+        {{"-i", "listed.exe", "out"}, "too many file names"},
+        {{"-i", "-s", "listed.exe"}, "-s cannot be combined with another of -c -d -t -l -s -i"},
+    });
 }
 
 #else

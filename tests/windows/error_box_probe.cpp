@@ -2,14 +2,18 @@
 // would (inside a window's event handler, or during start-up with no window)
 // and lets ui::RunGuarded show it. The test reads the box from outside.
 //
-//   error_box_probe handler|startup corrupt|oom|message [TEXT]
+//   error_box_probe handler|startup corrupt|oom|message [TEXT [CODE]]
 //
+// "message" raises base::Exception with TEXT and, when given, the system
+// error code CODE.
 // "handler" raises inside a window's event handler while two windows are up;
 // "startup" before any window exists.
 // Exit code: 0 when the box was shown and every window is enabled again after
 // it closed; 10 + n for the n-th thing that went wrong.
 #include <windows.h>
 
+#include <cstdint>
+#include <cwchar>
 #include <new>
 #include <string>
 
@@ -21,12 +25,13 @@
 namespace {
 
 std::wstring g_kind, g_text;
+std::uint32_t g_code = 0;
 int g_exit = 0;
 
 [[noreturn]] void Raise() {
     if (g_kind == L"corrupt") throw payload::ECorruptData();
     if (g_kind == L"oom") throw std::bad_alloc();
-    throw base::Exception(os::Narrow(g_text));
+    throw base::Exception(os::Narrow(g_text), g_code);
 }
 
 HWND MakeWindow(const wchar_t* title, int x) {
@@ -53,6 +58,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const std::wstring where = argv[1];
     g_kind = argv[2];
     if (argc > 3) g_text = argv[3];
+    if (argc > 4) g_code = std::uint32_t(std::wcstoul(argv[4], nullptr, 10));
 
     if (where == L"startup") {  // no window exists yet
         return ui::RunGuarded([] { Raise(); }) ? 11 : 0;

@@ -63,7 +63,7 @@ TEST(ErrorBox, MessagesForEachKindOfException) {
         try {
             raise();
         } catch (...) {
-            return ui::CurrentExceptionMessage();
+            return ui::CurrentError().message;
         }
         return std::string("(nothing thrown)");
     };
@@ -75,11 +75,42 @@ TEST(ErrorBox, MessagesForEachKindOfException) {
     EXPECT_EQ(message([] { throw 42; }), "予期しないエラーが発生しました");
 }
 
+// What the exception carries for the second line: its advice, or else the
+// system's text for its code; nothing for neither.
+TEST(ErrorBox, SecondLineFromTheAdviceOrTheSystemErrorCode) {
+    for (DWORD code : {ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_SHARING_VIOLATION, ERROR_FILE_EXISTS,
+                       ERROR_FILENAME_EXCED_RANGE}) {
+        SCOPED_TRACE(code);
+        const std::wstring line = SystemMessageLine(code);
+        ASSERT_FALSE(line.empty()) << "the system has a text for it";
+        EXPECT_EQ(ui::SystemErrorLine(code), line);
+        EXPECT_EQ(ui::ErrorBoxText(ui::ErrorReport{"ストリームへの書き込みエラー", code, nullptr}),
+                  L"ストリームへの書き込みエラー.\n" + line);
+        EXPECT_EQ(line.find_first_of(L"\r\n"), std::wstring::npos);
+    }
+    EXPECT_EQ(ui::ErrorBoxText(ui::ErrorReport{"ファイル C:\\x を作成できません", ERROR_SHARING_VIOLATION,
+                                               "ゲームを終了してください。"}),
+              L"ファイル C:\\x を作成できません.\nゲームを終了してください。")
+        << "the advice takes the place of the system's text";
+    EXPECT_EQ(ui::ErrorBoxText(ui::ErrorReport{"圧縮データが壊れています", 0, nullptr}), L"圧縮データが壊れています.");
+    EXPECT_EQ(ui::SystemErrorLine(0), L"");
+    EXPECT_EQ(ui::SystemErrorLine(0x7FFF0001), L"") << "a code the system has no text for";
+    // What an exception carries reaches the report.
+    try {
+        throw base::Exception("x", ERROR_DISK_FULL, "y");
+    } catch (...) {
+        const ui::ErrorReport r = ui::CurrentError();
+        EXPECT_EQ(r.message, "x");
+        EXPECT_EQ(r.systemError, DWORD(ERROR_DISK_FULL));
+        EXPECT_STREQ(r.advice, "y");
+    }
+}
+
 struct BoxCase {
     const wchar_t* fileName;  // the probe is copied under this name
     std::wstring args;
     const wchar_t* caption;
-    const wchar_t* text;
+    std::wstring text;
     bool fromHandler;  // false: during start-up, before any window
 };
 
@@ -118,6 +149,8 @@ TEST(ErrorBox, ShownOverTheProgramWithItsCaptionTextAndIcon) {
         {L"アップデート.exe", L"handler message \"Disk full.\"", L"アップデート", L"Disk full.", true},
         {L"SETUP.EXE", L"startup message \"ファイル C:\\x\\GAME.EXE を作成できません\"", L"Setup",
          L"ファイル C:\\x\\GAME.EXE を作成できません.", false},
+        {L"SETUP.EXE", L"handler message \"ストリームへの書き込みエラー\" 112", L"Setup",
+         L"ストリームへの書き込みエラー.\n" + SystemMessageLine(ERROR_DISK_FULL), true},
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(os::Narrow(c.fileName) + " " + os::Narrow(c.args));

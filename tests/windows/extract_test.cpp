@@ -1,5 +1,6 @@
 // ExtractResource on real files under Wine: every case checks the exception's
-// type and exact message, the target's bytes afterwards, and that the folder
+// type, exact message and the system's error code it carries (or what the
+// extraction returned), the target's bytes afterwards, and that the folder
 // holds nothing else (no temporary file left behind).
 #include "payload/update/extract.h"
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/exception.h"
 #include "os/unicode.h"
 #include "payload/decoder.h"
 #include "payload/memory_stream.h"
@@ -23,12 +25,24 @@ namespace {
 
 using namespace testsupport;
 
-enum class Kind { None, ResNotFound, FCreateError, ReadError, WriteError, CorruptData, Other };
+// None: written. AlreadyThere and NotAnOriginal: returned, nothing written.
+enum class Kind {
+    None,
+    AlreadyThere,
+    NotAnOriginal,
+    ResNotFound,
+    FCreateError,
+    ReadError,
+    WriteError,
+    CorruptData,
+    Other
+};
 
 struct Outcome {
     Kind kind = Kind::None;
     std::string message;
-    DWORD osError = 0;  // EFCreateError's system error code
+    DWORD code = 0;                // the system's error code the exception carries
+    const char* advice = nullptr;  // its line of advice
 };
 
 // The game executable the update replaces, and the temporary file it writes
@@ -36,38 +50,57 @@ struct Outcome {
 const std::wstring kGame = product::kGameExecutable<wchar_t>.text;
 const std::wstring kLeftover = product::kTemporaryFile<wchar_t>.text;
 
-// The containers of test_containers.rc.in: NAME with its info record NAME_INFO.
-void ExtractTestContainer(const std::wstring& resource, const std::wstring& target,
-                          const payload::ExtractObserver& observer = {}) {
-    payload::ExtractResource({product::kPayloadResourceType, resource, resource + L"_INFO"}, target, kLeftover,
-                             observer);
+// The containers of test_containers.rc.in: NAME with its info record NAME_INFO
+// and, for some, the accepted originals NAME_ORIGINALS.
+payload::Extracted ExtractTestContainer(const std::wstring& resource, const std::wstring& target,
+                                        const payload::ExtractObserver& observer = {}) {
+    const std::wstring info = resource + L"_INFO", originals = resource + L"_ORIGINALS";
+    return payload::ExtractResource({product::kPayloadResourceType, resource, info, originals}, target, kLeftover,
+                                    observer);
 }
 
 Outcome Extract(const std::wstring& resource, const std::wstring& target,
                 const payload::ExtractObserver& observer = {}) {
+    const auto failure = [](Kind kind, const base::Exception& e) {
+        return Outcome{kind, e.message(), e.systemError(), e.advice()};
+    };
     try {
-        ExtractTestContainer(resource, target, observer);
-        return {};
+        switch (ExtractTestContainer(resource, target, observer)) {
+            case payload::Extracted::Written: return {};
+            case payload::Extracted::AlreadyThere: return {Kind::AlreadyThere, ""};
+            case payload::Extracted::NotAnOriginal: return {Kind::NotAnOriginal, ""};
+        }
+        return {Kind::Other, "an outcome out of range"};
     } catch (const payload::EResNotFound& e) {
-        return {Kind::ResNotFound, e.message()};
+        return failure(Kind::ResNotFound, e);
     } catch (const payload::EFCreateError& e) {
-        return {Kind::FCreateError, e.message(), e.osError()};
+        return failure(Kind::FCreateError, e);
     } catch (const payload::EReadError& e) {
-        return {Kind::ReadError, e.message()};
+        return failure(Kind::ReadError, e);
     } catch (const payload::EWriteError& e) {
-        return {Kind::WriteError, e.message()};
+        return failure(Kind::WriteError, e);
     } catch (const payload::ECorruptData& e) {
-        return {Kind::CorruptData, e.message()};
+        return failure(Kind::CorruptData, e);
     } catch (const std::exception& e) {
         return {Kind::Other, e.what()};
     }
 }
 
+payload::ResourceSource Resource(const wchar_t* name) {
+    return payload::ResourceSource(GetModuleHandleW(nullptr), product::kPayloadResourceType, name);
+}
+
 Bytes Decoded(const wchar_t* resource) {
-    payload::ResourceSource source(GetModuleHandleW(nullptr), product::kPayloadResourceType, resource);
+    payload::ResourceSource source = Resource(resource);
     payload::VectorSink sink;
     payload::DecodePayload(source, sink);
     return sink.bytes;
+}
+
+// The one executable that LISTED replaces.
+Bytes AcceptedOriginal() {
+    const payload::ResourceSource original = Resource(L"ORIGINAL_GAME");
+    return Bytes(original.Data(), original.Data() + original.Size());
 }
 
 std::string FCreate(const std::wstring& target) { return "ファイル " + os::Narrow(target) + " を作成できません"; }
@@ -87,17 +120,20 @@ struct Case {
     const wchar_t* resource;
     std::function<Start(const ScratchFolder&)> prepare;
     Kind kind;
-    // Expected message; empty for success. "@target" stands for FCreate(target).
+    // Expected message; empty for none. "@target" stands for FCreate(target).
     std::string message;
-    DWORD osError = 0;  // for EFCreateError: the cause it carries
+    DWORD code = 0;  // the system's error code the exception carries
 };
 
-Start OldTarget(const ScratchFolder& dir, std::size_t size, DWORD attributes = 0) {
-    const Bytes old = OldContent(size);
+Start Target(const ScratchFolder& dir, const Bytes& old, DWORD attributes = 0) {
     WriteFileBytes(dir / kGame, old);
     if (attributes && !SetFileAttributesW((dir / kGame).c_str(), attributes))
         throw std::runtime_error("cannot set the target's attributes");
     return {dir / kGame, dir.Path(), old};
+}
+
+Start OldTarget(const ScratchFolder& dir, std::size_t size, DWORD attributes = 0) {
+    return Target(dir, OldContent(size), attributes);
 }
 
 const char* const kTargetMessage = "@target";
@@ -106,14 +142,35 @@ std::string MessageFor(const Case& c, const Start& s) {
     return c.message == kTargetMessage ? FCreate(s.target) : c.message;
 }
 
+// Which file a name stands for and when it was last written: a file written
+// anew (even with the same bytes) or moved into place differs.
+struct Stamp {
+    DWORD volume = 0, indexHigh = 0, indexLow = 0;
+    FILETIME written{};
+    bool operator==(const Stamp& o) const {
+        return volume == o.volume && indexHigh == o.indexHigh && indexLow == o.indexLow &&
+               CompareFileTime(&written, &o.written) == 0;
+    }
+};
+
+std::optional<Stamp> StampOf(const std::wstring& path) {
+    os::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    return Stamp{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, info.ftLastWriteTime};
+}
+
 // Runs one case and checks everything about the result.
 void Check(const Case& c, const Start& s) {
     const std::set<std::wstring> before = ListFolder(s.folder);
     const DWORD attributesBefore = GetFileAttributesW(s.target.c_str());
+    const std::optional<Stamp> stampBefore = StampOf(s.target);
     const Outcome got = Extract(c.resource, s.target);
     EXPECT_EQ(int(got.kind), int(c.kind)) << got.message;
     EXPECT_EQ(got.message, MessageFor(c, s));
-    EXPECT_EQ(got.osError, c.osError);
+    EXPECT_EQ(got.code, c.code);
+    EXPECT_EQ(got.advice, nullptr);
 
     std::set<std::wstring> expected = before;
     expected.erase(kLeftover);  // a leftover, if the case made one
@@ -125,6 +182,7 @@ void Check(const Case& c, const Start& s) {
     } else if (!(GetFileAttributesW(s.target.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) {
         EXPECT_EQ(ReadFileBytes(s.target), *s.old);
         EXPECT_EQ(GetFileAttributesW(s.target.c_str()), attributesBefore);
+        EXPECT_TRUE(StampOf(s.target) == stampBefore) << "the target was written or replaced";
     }
     EXPECT_EQ(ListFolder(s.folder), expected);
 }
@@ -186,6 +244,7 @@ TEST(ExtractResource, Matrix) {
              return Start{d / kGame, d.Path(), Bytes{}};
          },
          Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
+        // The decoder's own failures carry no system error code.
         {"short container", L"SHORT", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::ReadError,
          kReadError},
         {"corrupt container", L"CORRUPT", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::CorruptData,
@@ -206,6 +265,36 @@ TEST(ExtractResource, Matrix) {
          "NOSUCH リソースが見つかりません"},
         {"info record missing", L"NOINFO", [](const ScratchFolder& d) { return OldTarget(d, 4096); }, Kind::ResNotFound,
          "NOINFO_INFO リソースが見つかりません"},
+        // With the accepted originals: only they are replaced.
+        {"accepted original: replaced", L"LISTED", [](const ScratchFolder& d) { return Target(d, AcceptedOriginal()); },
+         Kind::None, ""},
+        {"accepted original, with a leftover: replaced", L"LISTED",
+         [](const ScratchFolder& d) {
+             WriteFileBytes(d / kLeftover, Bytes(5000, 0xEE));
+             return Target(d, AcceptedOriginal());
+         },
+         Kind::None, ""},
+        {"already the carried executable: nothing written", L"LISTED",
+         [](const ScratchFolder& d) { return Target(d, Decoded(L"LISTED")); }, Kind::AlreadyThere, ""},
+        {"another executable: nothing written", L"LISTED", [](const ScratchFolder& d) { return OldTarget(d, 7000); },
+         Kind::NotAnOriginal, ""},
+        {"the accepted original one byte longer: nothing written", L"LISTED",
+         [](const ScratchFolder& d) {
+             Bytes longer = AcceptedOriginal();
+             longer.push_back(0);
+             return Target(d, longer);
+         },
+         Kind::NotAnOriginal, ""},
+        {"no target: nothing created", L"LISTED",
+         [](const ScratchFolder& d) {
+             return Start{d / kGame, d.Path(), std::nullopt};
+         },
+         Kind::NotAnOriginal, ""},
+        {"read-only accepted original: refused before it is read", L"LISTED",
+         [](const ScratchFolder& d) { return Target(d, AcceptedOriginal(), FILE_ATTRIBUTE_READONLY); },
+         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
+        {"garbled list of originals", L"BADLIST", [](const ScratchFolder& d) { return Target(d, AcceptedOriginal()); },
+         Kind::CorruptData, kCorrupt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,9 +312,54 @@ TEST(ExtractResource, TargetHeldOpenWithNoSharingIsLeftAlone) {
     const Outcome got = Extract(L"GOOD", s.target);
     EXPECT_EQ(int(got.kind), int(Kind::FCreateError));
     EXPECT_EQ(got.message, FCreate(s.target));
-    EXPECT_EQ(got.osError, DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(got.code, DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_STREQ(got.advice, payload::kTargetInUseAdvice) << "the game is running: close it";
     held.reset();
     EXPECT_EQ(ReadFileBytes(s.target), *s.old);
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
+}
+
+// Another program (the game folder is often writable by the user's unelevated
+// programs) plants a hard link under the temporary file's name, to a file
+// outside the folder, after the leftover was removed and before the temporary
+// file is created: creating it fails, and neither the file behind the link nor
+// the old target is touched. (Wine's CreateSymbolicLinkW creates nothing; a
+// hard link is what it can plant.)
+TEST(ExtractResource, LinkPlantedAsTheTemporaryFileIsNotWrittenThrough) {
+    ScratchFolder dir, outside;
+    const Start s = OldTarget(dir, 4096);
+    const std::wstring victim = outside / L"victim.dat";
+    const Bytes victimBytes = OldContent(3000);
+    WriteFileBytes(victim, victimBytes);
+    WriteFileBytes(dir / kLeftover, Bytes(100, 0xEE));  // a leftover to be removed first
+    const std::wstring temporary = payload::TemporaryPathFor(s.target, kLeftover);
+
+    struct Planter {
+        const std::wstring* temporary;
+        const std::wstring* victim;
+        bool leftoverGone = false, planted = false;
+    } planter{&temporary, &victim};
+    payload::ExtractObserver observer;
+    observer.beforeCreate = [&planter] {
+        planter.leftoverGone = !Exists(*planter.temporary);
+        planter.planted = CreateHardLinkW(planter.temporary->c_str(), planter.victim->c_str(), nullptr) != FALSE;
+    };
+    const Outcome got = Extract(L"GOOD", s.target, observer);
+    EXPECT_TRUE(planter.leftoverGone) << "the step comes after the leftover's removal";
+    ASSERT_TRUE(planter.planted) << "CreateHardLinkW failed: " << GetLastError();
+    EXPECT_EQ(int(got.kind), int(Kind::FCreateError)) << got.message;
+    EXPECT_EQ(got.message, FCreate(s.target));
+    EXPECT_EQ(got.code, DWORD(ERROR_FILE_EXISTS));
+    EXPECT_EQ(got.advice, nullptr);
+    EXPECT_EQ(ReadFileBytes(victim), victimBytes);
+    EXPECT_EQ(ReadFileBytes(s.target), *s.old);
+    // The link stays (it is not the extraction's to remove); the next run
+    // removes it as a leftover, which leaves the file behind it as it is.
+    EXPECT_EQ(ListFolder(dir.Path()), (std::set<std::wstring>{kGame, kLeftover}));
+    const Outcome next = Extract(L"GOOD", s.target);
+    EXPECT_EQ(int(next.kind), int(Kind::None)) << next.message;
+    EXPECT_EQ(ReadFileBytes(s.target), Decoded(L"GOOD"));
+    EXPECT_EQ(ReadFileBytes(victim), victimBytes);
     EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
 }
 
@@ -304,7 +438,8 @@ TEST(ExtractResource, NewFileHeldOpenTooLongFailsAndLeavesTheOldFile) {
     EXPECT_TRUE(held.HeldAndReleased());
     EXPECT_EQ(int(got.kind), int(Kind::FCreateError)) << got.message;
     EXPECT_EQ(got.message, FCreate(s.target));
-    EXPECT_EQ(got.osError, DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(got.code, DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(got.advice, nullptr) << "the new file is held, not the game";
     EXPECT_EQ(ReadFileBytes(s.target), *s.old);
     EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
 }
@@ -323,6 +458,8 @@ TEST(ExtractResource, RunningGameIsLeftAlone) {
     const Outcome got = Extract(L"GOOD", dir / kGame);
     EXPECT_EQ(int(got.kind), int(Kind::FCreateError));
     EXPECT_EQ(got.message, FCreate(dir / kGame));
+    EXPECT_EQ(got.code, DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_STREQ(got.advice, payload::kTargetInUseAdvice);
     game.Kill();
     EXPECT_EQ(ReadFileBytes(dir / kGame), old);
     EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
@@ -344,6 +481,7 @@ TEST(ExtractResource, FullDiskLeavesTheOldFile) {
     const Outcome got = Extract(L"LARGE", target);
     EXPECT_EQ(int(got.kind), int(Kind::WriteError)) << got.message;
     EXPECT_EQ(got.message, kWriteError);
+    EXPECT_EQ(got.code, DWORD(ERROR_DISK_FULL));
     EXPECT_EQ(ReadFileBytes(target), old);
     EXPECT_EQ(ListFolder(folder), std::set<std::wstring>{kGame});
     RemoveTree(folder);

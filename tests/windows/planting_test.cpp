@@ -63,7 +63,7 @@ std::set<std::wstring> RunPlanted(const std::wstring& exe, const std::wstring& n
     if (window) act(program, window);
     if (program.Running()) {
         PostMessageW(window, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(program.WaitForExit());
+        EXPECT_EQ(program.WaitForExit(), 0u) << os::Narrow(name) << " " << os::Narrow(args);
     }
     return Loaded(dir);
 }
@@ -99,6 +99,22 @@ TEST(DllPlanting, SetupLoadsNoPlantedDllBeyondAMinimalProgram) {
                                 << Join(baseline) << ")";
     std::printf("planted DLLs loaded by a minimal program: %s; by SETUP.EXE: %s\n", Join(baseline).c_str(),
                 Join(setup).c_str());
+}
+
+// A Windows 7 without the loader update of 2011 has no
+// SetDefaultDllDirectories; there the restriction falls back (see
+// os/dll_search.h), and the DLLs that the themed controls load by name come
+// from System32 all the same, copies planted beside the program or not.
+// Under Wine, dwmapi.dll shows it: Wine's own uxtheme.dll is loaded before
+// the program's first line, so a planted one is never picked up.
+TEST(DllPlanting, WithoutSetDefaultDllDirectoriesTheThemeDllsComeFromSystem32) {
+    const auto careless = RunPlanted(g_baseline, L"baseline.exe", L"--careless", L"baseline", Close);
+    ASSERT_EQ(careless.count(L"dwmapi.dll"), 1u) << "planted DLLs are not being loaded; loaded: " << Join(careless);
+
+    // Exit code 0: the restriction did not find the function in a module without it.
+    const auto fallback = RunPlanted(g_baseline, L"baseline.exe", L"--fallback", L"baseline", Close);
+    EXPECT_EQ(fallback.count(L"dwmapi.dll"), 0u) << "loaded: " << Join(fallback);
+    EXPECT_EQ(fallback.count(L"uxtheme.dll"), 0u) << "loaded: " << Join(fallback);
 }
 
 }  // namespace

@@ -259,6 +259,29 @@ TEST_F(RecordTest, TheRecordLivesUnderItsKeyPathSectionAndValue) {
     EXPECT_EQ(install::ReadGameDir(), L"G:\\Torvelin\\");
 }
 
+// A record without its final separator (some installer's) reads with "\"
+// appended, so that the game's file name names a file in the folder; one
+// that ends in "\" or "/" reads as it is. The record itself is not rewritten.
+TEST_F(RecordTest, TheFolderReadsWithAFinalSeparator) {
+    RedirectCurrentUser();
+    const struct {
+        const wchar_t *stored, *read;
+    } cases[] = {
+        {L"G:\\Torvelin", L"G:\\Torvelin\\"},
+        {L"G:\\Torvelin\\", L"G:\\Torvelin\\"},
+        {L"G:\\Torvelin/", L"G:\\Torvelin/"},
+        {L"C:\\\\", L"C:\\\\"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        SetRaw(kSectionPath, REG_SZ, Bytes16(c.stored));
+        EXPECT_EQ(install::ReadGameDir(), c.read) << os::Narrow(c.stored);
+        const auto raw = GetRaw(kSectionPath);
+        ASSERT_TRUE(raw);
+        EXPECT_EQ(raw->data, Bytes16(c.stored)) << "the record stays as it was";
+    }
+}
+
 // The game reads the record through the ANSI functions (code page 932): it
 // must see the Shift-JIS bytes that an ANSI write would have stored, and a
 // record that an ANSI writer made must read back here unchanged.

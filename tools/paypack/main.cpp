@@ -13,8 +13,10 @@
 #include "payload/decoder.h"
 #include "payload/format.h"
 #include "payload/memory_stream.h"
+#include "payload/originals.h"
 #include "payload/pack/encoder.h"
 #include "pe/image.h"
+#include "product/names.h"
 #include "tools/paypack/file_stream.h"
 #include "tools/paypack/options.h"
 #include "tools/paypack/output_file.h"
@@ -338,7 +340,30 @@ CarriedGame ReadyGame(const std::vector<std::uint8_t>& container, const std::str
                               ": decodes to what is not a Windows executable (no MZ and PE headers; -f carries it "
                               "anyway)");
     }
-    return {container, {game.bytes.size(), payload::Crc32(game.bytes.data(), game.bytes.size())}};
+    return DescribeGame(container, game.bytes);
+}
+
+// --replaces: the accepted originals, each read and described; an executable
+// named twice is kept once. The carried game itself is refused: SETUP.EXE says
+// that the update is already applied to it.
+std::vector<payload::FileIdentity> AcceptedOriginals(const Options& o, const CarriedGame& game) {
+    std::vector<payload::FileIdentity> originals;
+    for (const std::string& path : o.replaces) {
+        Input in(path);
+        const std::vector<std::uint8_t> bytes = ReadAll(in.fd(), in.name(), INT32_MAX);
+        if (!o.force && !pe::LooksLikeExecutable(bytes)) {
+            throw base::Exception(
+                in.name() + ": not a Windows executable (no MZ and PE headers; -f takes it for --replaces anyway)");
+        }
+        const payload::FileIdentity id = payload::IdentityOf(bytes.data(), bytes.size());
+        if (id == game.identity) {
+            throw base::Exception(in.name() +
+                                  ": the same as the executable that SETUP.EXE carries (--replaces names "
+                                  "the executables it replaces)");
+        }
+        if (std::find(originals.begin(), originals.end(), id) == originals.end()) originals.push_back(id);
+    }
+    return originals;
 }
 
 // -s: SETUP.EXE carrying IN, from the stub inside paypack (or --stub).
@@ -371,7 +396,7 @@ void Setup(const Options& o) {
             throw base::Exception(in.name() + ": " + e.message());
         }
     }
-    const SetupExe setup = MakeSetupExe(stub, game, o.version);
+    const SetupExe setup = MakeSetupExe(stub, game, AcceptedOriginals(o, game), o.version);
     WriteAndCommit(out, setup.file);
     if (setup.droppedSignature && o.verbosity >= 1) {
         std::cerr << "paypack: note: the stub was signed; its signature was dropped (sign " << out.name()
@@ -391,6 +416,83 @@ void Setup(const Options& o) {
     }
 }
 
+std::string Hex(const payload::Sha256Digest& digest) {
+    std::string text;
+    for (std::uint8_t b : digest) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b);
+        text += two;
+    }
+    return text;
+}
+
+std::string Crc(std::uint32_t crc) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", crc);
+    return text;
+}
+
+std::string Describe(const payload::FileIdentity& id) {
+    return std::to_string(id.size) + " bytes, SHA-256 " + Hex(id.sha256);
+}
+
+// -i: what the SETUP.EXE IN carries, as the update reads it. The container is
+// decoded to check it against the records; whatever would make the update fail
+// on every machine ends the listing with an error.
+void Inspect(const Options& o) {
+    Input in(o.in);
+    const std::vector<std::uint8_t> bytes = ReadAll(in.fd(), in.name(), INT32_MAX);
+    if (!pe::LooksLikeExecutable(bytes))
+        throw base::Exception(in.name() + ": not a Windows executable (no MZ and PE headers)");
+    SetupResources r;
+    try {
+        r = ReadSetupResources(bytes);
+    } catch (const pe::EBadImage& e) {
+        throw base::Exception(in.name() + ": " + e.message());
+    }
+    const std::string exe = product::kGameExecutable<char>.text;
+    const std::string container = product::kPayloadResource<char>.text, info = product::kPayloadInfoResource<char>.text,
+                      list = product::kAcceptedOriginalsResource<char>.text;
+    if (!r.container || !r.info) {
+        throw base::Exception(in.name() + ": carries no payload (no RCDATA " + (r.container ? info : container) +
+                              "): not a SETUP.EXE made by paypack -s");
+    }
+    const auto payloadInfo = payload::ParsePayloadInfo(r.info->data(), r.info->size());
+    if (!payloadInfo) throw base::Exception(in.name() + ": its " + info + " record is damaged");
+    std::optional<payload::AcceptedOriginals> originals;
+    if (r.originals) {
+        originals = payload::AcceptedOriginals::Parse(r.originals->data(), r.originals->size());
+        if (!originals) throw base::Exception(in.name() + ": its " + list + " record is damaged");
+    }
+    std::cout << "file          " << in.name() << "\n"
+              << "container     " << r.container->size() << " bytes (" << container << ")\n"
+              << "payload       " << payloadInfo->size << " bytes, CRC-32 " << Crc(payloadInfo->crc) << " (" << info
+              << ")\n";
+    if (originals) {
+        std::cout << "carried       " << Describe(originals->Carried()) << " (" << list << ")\n";
+        for (std::size_t i = 0; i < originals->Count(); ++i)
+            std::cout << "replaces      " << Describe(originals->Original(i)) << "\n";
+    } else {
+        std::cout << "replaces      any " << exe << " (no " << list << ": made without --replaces)\n";
+    }
+    std::cout << "decoding      " << std::flush;
+    payload::MemorySource source(*r.container);
+    payload::VectorSink game;
+    try {
+        payload::DecodePayload(source, game);
+    } catch (const payload::EReadError& e) {
+        throw base::Exception(in.name() + ": the container does not decode: " + e.message());
+    } catch (const payload::ECorruptData& e) {
+        throw base::Exception(in.name() + ": the container does not decode: " + e.message());
+    }
+    const CarriedGame decoded = DescribeGame({}, game.bytes);
+    if (decoded.info != *payloadInfo || (originals && decoded.identity != originals->Carried())) {
+        std::cout << Describe(decoded.identity) << ", CRC-32 " << Crc(decoded.info.crc) << "\n";
+        throw base::Exception(in.name() + ": the container decodes to other bytes than its records say");
+    }
+    std::cout << "OK, the container gives the payload" << (originals ? " and the carried executable" : "") << "\n";
+}
+
 int Run(const std::vector<std::string>& args) {
     const Options o = ParseArgs(args);
     switch (o.mode) {
@@ -401,6 +503,7 @@ int Run(const std::vector<std::string>& args) {
         case Mode::Test: Test(o); break;
         case Mode::List: List(o); break;
         case Mode::Setup: Setup(o); break;
+        case Mode::Inspect: Inspect(o); break;
     }
     std::cout.flush();
     if (!std::cout) throw base::Exception("(stdout): " + std::string(std::strerror(errno)));

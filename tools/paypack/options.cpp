@@ -18,7 +18,7 @@ base::Exception Usage(const std::string& why) { return base::Exception(why + " (
 
 void SetMode(Options& o, Mode mode, bool& modeGiven, char flag) {
     if (modeGiven && o.mode != mode)
-        throw Usage(std::string("-") + flag + " cannot be combined with another of -c -d -t -l -s");
+        throw Usage(std::string("-") + flag + " cannot be combined with another of -c -d -t -l -s -i");
     o.mode = mode;
     modeGiven = true;
 }
@@ -41,6 +41,10 @@ const char* UsageText() {
            "  paypack -s --container [-f] [-q|-v] [VERSION] IN [OUT]\n"
            "                                               the same, carrying the ready container IN\n"
            "                                               as it is\n"
+           "  paypack -s ... --replaces OLD.EXE [--replaces OLD2.EXE ...] IN [OUT]\n"
+           "                                               the same, replacing only these executables\n"
+           "  paypack -i IN                                list what the SETUP.EXE IN carries: the\n"
+           "                                               payload, and the executables it replaces\n"
            "  paypack -h | -V | --version\n"
            "\n"
            "  -c       pack (the default)\n"
@@ -50,6 +54,13 @@ const char* UsageText() {
            "  --container\n"
            "           with -s: IN is a ready payload container, carried as it is; it must\n"
            "           decode, to a Windows executable unless -f\n"
+           "  --replaces OLD.EXE\n"
+           "           with -s, once per edition the fix applies to: SETUP.EXE replaces the\n"
+           "           game executable only when it is one of these (size and SHA-256),\n"
+           "           says that the update is applied when it is IN already, and refuses\n"
+           "           any other; without it, any file is replaced\n"
+           "  -i       list what a SETUP.EXE carries: the container, the payload's size and\n"
+           "           CRC-32 (checked by decoding), the executables it replaces\n"
            "  -1..-9   packing level: -1 fastest, -9 smallest (default -9)\n"
            "  -f       overwrite an existing OUT; write a container to a terminal\n"
            "  -q / -v  quiet (errors only) / verbose\n"
@@ -85,6 +96,14 @@ Options ParseArgs(const std::vector<std::string>& args) {
         } else if (a == "--container") {
             o.container = true;
             setupOptionGiven = true;
+        } else if (a == "--replaces" || a.rfind("--replaces=", 0) == 0) {
+            if (a.size() > 10) {
+                o.replaces.push_back(a.substr(11));
+            } else if (i + 1 < args.size()) {
+                o.replaces.push_back(args[++i]);
+            } else {
+                throw Usage("--replaces needs a value");
+            }
         } else if (a[1] == '-') {
             // --name VALUE or --name=VALUE
             const auto eq = a.find('=');
@@ -128,6 +147,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
                     case 't': SetMode(o, Mode::Test, modeGiven, c); break;
                     case 'l': SetMode(o, Mode::List, modeGiven, c); break;
                     case 's': SetMode(o, Mode::Setup, modeGiven, c); break;
+                    case 'i': SetMode(o, Mode::Inspect, modeGiven, c); break;
                     case 'f': o.force = true; break;
                     case 'q': o.verbosity = 0; break;
                     case 'v': o.verbosity = 2; break;
@@ -148,6 +168,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
 
     if (setupOptionGiven && o.mode != Mode::Setup)
         throw Usage("version options, --stub and --container go with -s only");
+    if (!o.replaces.empty() && o.mode != Mode::Setup) throw Usage("--replaces goes with -s only");
     if (o.container && o.level) throw Usage("--container carries IN as it is: no packing level");
     if (files.empty()) throw Usage("no input file");
     const bool takesOut = o.mode == Mode::Pack || o.mode == Mode::Unpack || o.mode == Mode::Setup;

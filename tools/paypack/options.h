@@ -9,7 +9,7 @@
 
 namespace paypack {
 
-enum class Mode { Pack, Unpack, Test, List, Setup, Help, Version };
+enum class Mode { Pack, Unpack, Test, List, Setup, Inspect, Help, Version };
 
 struct Options {
     Mode mode = Mode::Pack;
@@ -24,6 +24,9 @@ struct Options {
     pe::VersionEdits version;
     std::string stub;
     bool container = false;
+    // -s only: the executables that SETUP.EXE may replace (--replaces, in the
+    // order given); none: any.
+    std::vector<std::string> replaces;
 };
 
 // Throws base::Exception with a one-line reason on a bad command line.

@@ -15,9 +15,14 @@ constexpr std::uint16_t kLanguage = 0x0409;
 
 }  // namespace
 
+CarriedGame DescribeGame(std::vector<std::uint8_t> container, const std::vector<std::uint8_t>& game) {
+    return {std::move(container),
+            {game.size(), payload::Crc32(game.data(), game.size())},
+            payload::IdentityOf(game.data(), game.size())};
+}
+
 CarriedGame PackGame(const std::vector<std::uint8_t>& game, const payload::EncodeOptions& options) {
-    CarriedGame carried{payload::EncodePayload(game.data(), game.size(), options),
-                        {game.size(), payload::Crc32(game.data(), game.size())}};
+    CarriedGame carried = DescribeGame(payload::EncodePayload(game.data(), game.size(), options), game);
     // What the update checks the decoded bytes against must be what the game is.
     payload::MemorySource source(carried.container);
     if (payload::DescribePayload(source) != carried.info)
@@ -25,7 +30,8 @@ CarriedGame PackGame(const std::vector<std::uint8_t>& game, const payload::Encod
     return carried;
 }
 
-SetupExe MakeSetupExe(const std::vector<std::uint8_t>& stub, const CarriedGame& game, const pe::VersionEdits& edits) {
+SetupExe MakeSetupExe(const std::vector<std::uint8_t>& stub, const CarriedGame& game,
+                      const std::vector<payload::FileIdentity>& replaces, const pe::VersionEdits& edits) {
     SetupExe result;
     const auto record = payload::SerializePayloadInfo(game.info);
     try {
@@ -34,10 +40,14 @@ SetupExe MakeSetupExe(const std::vector<std::uint8_t>& stub, const CarriedGame& 
         const auto type = pe::ResourceName::Id(product::kPayloadResourceType);
         const auto container = pe::ResourceName::Named(product::kPayloadResource<char16_t>.text);
         const auto info = pe::ResourceName::Named(product::kPayloadInfoResource<char16_t>.text);
+        const auto originals = pe::ResourceName::Named(product::kAcceptedOriginalsResource<char16_t>.text);
         resources.RemoveAll(type, container);
         resources.RemoveAll(type, info);
+        resources.RemoveAll(type, originals);
         resources.Set(type, container, kLanguage, game.container);
         resources.Set(type, info, kLanguage, {record.begin(), record.end()});
+        if (!replaces.empty())
+            resources.Set(type, originals, kLanguage, payload::SerializeAcceptedOriginals(game.identity, replaces));
         if (edits.Any()) {
             std::vector<pe::Resource> versions;
             for (const pe::Resource& r : resources.items())
@@ -53,6 +63,18 @@ SetupExe MakeSetupExe(const std::vector<std::uint8_t>& stub, const CarriedGame& 
         throw base::Exception("the stub: " + e.message());
     }
     return result;
+}
+
+SetupResources ReadSetupResources(const std::vector<std::uint8_t>& setupExe) {
+    const pe::ResourceSet resources = pe::ReadResources(setupExe, pe::ParseHeaders(setupExe));
+    const auto type = pe::ResourceName::Id(product::kPayloadResourceType);
+    const auto bytesOf = [&](const char16_t* name) -> std::optional<std::vector<std::uint8_t>> {
+        const pe::Resource* r = resources.Find(type, pe::ResourceName::Named(name));
+        if (!r) return std::nullopt;
+        return r->data;
+    };
+    return {bytesOf(product::kPayloadResource<char16_t>.text), bytesOf(product::kPayloadInfoResource<char16_t>.text),
+            bytesOf(product::kAcceptedOriginalsResource<char16_t>.text)};
 }
 
 }  // namespace paypack

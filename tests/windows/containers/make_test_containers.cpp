@@ -8,6 +8,10 @@
 //   badcrc   good with a CRC that does not match its bytes
 //   badsize  good with a size one byte off
 //   noinfo   good without an info record (written as the container only)
+//   original.bin       an executable that good replaces
+//   checked.originals  the AcceptedOriginals record (payload/originals.h) of
+//                      good: what it decodes to, and original.bin
+//   garbled.originals  a record one byte short
 //
 //   make_test_containers OUT_DIR
 #include <cstdio>
@@ -15,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "payload/decoder.h"
 #include "payload/memory_stream.h"
+#include "payload/originals.h"
 #include "payload/payload_info.h"
 #include "tests/support/token_writer.h"
 
@@ -87,6 +93,13 @@ payload::PayloadInfo Describe(const Bytes& container) {
     return payload::DescribePayload(source);
 }
 
+Bytes Decoded(const Bytes& container) {
+    payload::MemorySource source(container);
+    payload::VectorSink sink;
+    payload::DecodePayload(source, sink);
+    return sink.bytes;
+}
+
 Bytes Record(const payload::PayloadInfo& info) {
     const auto r = payload::SerializePayloadInfo(info);
     return Bytes(r.begin(), r.end());
@@ -116,11 +129,21 @@ int main(int argc, char** argv) {
     payload::PayloadInfo badSize = goodInfo;
     badSize.size += 1;
 
-    const bool ok = Write(dir + "good.yb", good) && Write(dir + "good.info", Record(goodInfo)) &&
-                    Write(dir + "large.yb", large) && Write(dir + "large.info", Record(Describe(large))) &&
-                    Write(dir + "short.yb", shortened) && Write(dir + "short.info", Record(goodInfo)) &&
-                    Write(dir + "corrupt.yb", corrupt) && Write(dir + "corrupt.info", Record({13, 0})) &&
-                    Write(dir + "badcrc.info", Record(badCrc)) && Write(dir + "badsize.info", Record(badSize));
+    Random other;
+    other.Next();
+    const Bytes original = other.Block(7000);
+    const Bytes goodGame = Decoded(good);
+    const Bytes checked = payload::SerializeAcceptedOriginals(payload::IdentityOf(goodGame.data(), goodGame.size()),
+                                                              {payload::IdentityOf(original.data(), original.size())});
+    const Bytes garbled(checked.begin(), checked.end() - 1);
+
+    const bool ok = Write(dir + "original.bin", original) && Write(dir + "checked.originals", checked) &&
+                    Write(dir + "garbled.originals", garbled) && Write(dir + "good.yb", good) &&
+                    Write(dir + "good.info", Record(goodInfo)) && Write(dir + "large.yb", large) &&
+                    Write(dir + "large.info", Record(Describe(large))) && Write(dir + "short.yb", shortened) &&
+                    Write(dir + "short.info", Record(goodInfo)) && Write(dir + "corrupt.yb", corrupt) &&
+                    Write(dir + "corrupt.info", Record({13, 0})) && Write(dir + "badcrc.info", Record(badCrc)) &&
+                    Write(dir + "badsize.info", Record(badSize));
     if (!ok) {
         std::fprintf(stderr, "make_test_containers: cannot write into %s\n", argv[1]);
         return 1;

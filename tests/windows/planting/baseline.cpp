@@ -3,11 +3,23 @@
 // loads into any program; SETUP.EXE must load nothing beyond it.
 //
 //   baseline              as described
-//   baseline --careless   skips SetDefaultDllDirectories and loads dwmapi.dll
-//                         by name: shows that a planted DLL does get loaded
+//   baseline --careless   skips SetDefaultDllDirectories and loads the DLLs
+//                         below by name: shows that a planted DLL does get loaded
+//   baseline --fallback   restricts the search as SETUP.EXE does on a system
+//                         without SetDefaultDllDirectories (looked up in a
+//                         module that lacks it), then loads the DLLs below by
+//                         name; exit code 3 if the restriction found it after all
 #include <windows.h>
 
+#include "os/dll_search.h"
+
 namespace {
+
+// What the themed controls load by name after start-up.
+void LoadThemeDlls() {
+    LoadLibraryW(L"uxtheme.dll");
+    LoadLibraryW(L"dwmapi.dll");
+}
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {
@@ -20,8 +32,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
+    int exitCode = 0;
     if (lstrcmpW(commandLine, L"--careless") == 0) {
-        LoadLibraryW(L"dwmapi.dll");
+        LoadThemeDlls();
+    } else if (lstrcmpW(commandLine, L"--fallback") == 0) {
+        if (os::RestrictDllSearch(instance)) exitCode = 3;
+        LoadThemeDlls();
     } else {
         SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
@@ -34,5 +50,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
                   instance, nullptr);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    return 0;
+    return exitCode;
 }

@@ -135,6 +135,11 @@ void PressKey(HWND window, WORD vk) {
     PostMessageW(window, WM_KEYUP, vk, 0xC0000001);
 }
 
+void HoldKey(HWND window, WORD vk, int repeats) {
+    for (int i = 0; i < repeats; ++i) PostMessageW(window, WM_KEYDOWN, vk, 0x40000001);
+    PostMessageW(window, WM_KEYUP, vk, 0xC0000001);
+}
+
 void DoubleClickAt(HWND window, int x, int y) {
     const LPARAM at = MAKELPARAM(x, y);
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -153,6 +158,28 @@ HWND FocusOf(HWND window) {
     info.cbSize = sizeof info;
     if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
     return info.hwndFocus;
+}
+
+bool TabTo(HWND window, HWND target) {
+    if (!WaitUntil([&] { return FocusOf(window) != nullptr; })) return false;
+    for (int i = 0; i < 16 && FocusOf(window) != target; ++i) {
+        const HWND from = FocusOf(window);
+        PressKey(from, VK_TAB);
+        WaitUntil([&] { return FocusOf(window) != from; }, 10s);
+    }
+    return FocusOf(window) == target;
+}
+
+std::vector<HWND> ButtonsDrawnAsDefault(HWND window) {
+    std::vector<HWND> out;
+    for (HWND button : ChildrenOfClass(window, L"Button")) {
+        if ((GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) out.push_back(button);
+    }
+    return out;
+}
+
+bool WaitDrawnAsDefault(HWND window, HWND button, Duration deadline) {
+    return WaitUntil([&] { return ButtonsDrawnAsDefault(window) == std::vector<HWND>{button}; }, deadline);
 }
 
 Snapshot::Snapshot(HWND window) {
@@ -197,6 +224,14 @@ MessageBoxView ReadMessageBox(HWND box) {
         if (GetDlgCtrlID(child) == 0xFFFF) view.text = TextOf(child);  // a message box's text
     }
     return view;
+}
+
+std::wstring SystemMessageLine(DWORD code) {
+    wchar_t text[1024];
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                   1024, nullptr);
+    const std::wstring all(text, n);
+    return all.substr(0, all.find_first_of(L"\r\n"));
 }
 
 MessageBoxView WaitForMessageBox(DWORD pid, Duration deadline) {

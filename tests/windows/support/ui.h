@@ -49,6 +49,10 @@ void ClickButton(HWND dialog, int id);
 // The title bar's close box.
 void CloseFromTitleBar(HWND window);
 void PressKey(HWND window, WORD vk);
+// A key held down: the key-downs that Windows repeats, each with bit 30 (the
+// key was down before) set, and the key-up; not the first key-down, which went
+// elsewhere (the Enter that started the program, or that closed a box).
+void HoldKey(HWND window, WORD vk, int repeats = 5);
 // A double click at a point of the window's client area, as the mouse gives it.
 void DoubleClickAt(HWND window, int x, int y);
 // Types over a control's whole text (an edit box).
@@ -56,6 +60,13 @@ void SetText(HWND hwnd, const std::wstring& text);
 
 // The window with keyboard focus in the thread that owns `window`.
 HWND FocusOf(HWND window);
+// Presses Tab until `target` has the focus; false when it never gets it.
+bool TabTo(HWND window, HWND target);
+// The window's push buttons drawn with the default-button frame
+// (BS_DEFPUSHBUTTON): the one that Enter clicks, or none.
+std::vector<HWND> ButtonsDrawnAsDefault(HWND window);
+// Waits until `button` is the one button of `window` drawn so; true when it is.
+bool WaitDrawnAsDefault(HWND window, HWND button, Duration deadline = 10s);
 
 // A window's client area as shown on screen, copied once; pixels are then
 // read from the copy.
@@ -82,6 +93,11 @@ struct MessageBoxView {
 MessageBoxView ReadMessageBox(HWND box);
 // The first message box of the process; hwnd null when none came.
 MessageBoxView WaitForMessageBox(DWORD pid, Duration deadline = kDeadline);
+
+// The system's own text for an error code, as the tests read it to compare
+// with what a program shows: FormatMessageW in the user's language, up to its
+// first line break; empty when the system has none.
+std::wstring SystemMessageLine(DWORD code);
 
 // The icon's colour as painted: the stop icon is red, the information icon blue.
 enum class IconHue { None, Red, Blue };  // None: no clear colour within the wait
