@@ -73,8 +73,9 @@ void TForm3::Button1Click() {
     SearchStop = false;
     FoundDir.clear();
 
-    const bool found = install::ForEachDrive(install::Drives::Fixed, [this](wchar_t letter) {
-        SearchFolder(install::DriveRoot(letter));
+    install::SearchedLinks searched;
+    const bool found = install::ForEachDrive(install::Drives::Fixed, [this, &searched](wchar_t letter) {
+        SearchFolder(install::DriveRoot(letter), searched);
         return !FoundDir.empty();
     });
     if (found) {
@@ -92,7 +93,7 @@ void TForm3::Button1Click() {
 // The status line and the message pass follow the walk at the display's
 // pace (see install/status_pacer.h): on every folder they would cost more
 // than the listing itself.
-void TForm3::SearchFolder(std::wstring path) {
+void TForm3::SearchFolder(std::wstring path, install::SearchedLinks& searched) {
     install::StatusPacer pacer(
         [this](const std::wstring& folder) {
             Label6->SetCaption((L"検索中 " + folder).c_str());
@@ -101,7 +102,7 @@ void TForm3::SearchFolder(std::wstring path) {
         [] { ui::App().ProcessMessages(); });
     install::SearchFolder(
         path, SearchStop, FoundDir, [&pacer](const std::wstring& folder) { pacer.Enter(folder); },
-        [&pacer] { pacer.Entry(); });
+        [&pacer] { pacer.Entry(); }, &searched);
     pacer.Finish();
 }
 

@@ -7,6 +7,10 @@
 
 #include "ui/form.h"
 
+namespace install {
+class SearchedLinks;
+}
+
 class TForm3 : public ui::Form {
 public:
     TForm3();
@@ -27,7 +31,8 @@ public:
     void Button3Click();
 
 private:
-    void SearchFolder(std::wstring path);
+    // One drive's walk; `searched` is the search's memory of link targets.
+    void SearchFolder(std::wstring path, install::SearchedLinks& searched);
 };
 
 extern TForm3* Form3;

@@ -29,13 +29,6 @@ static_assert([] {
 // system, and bounds the depth of the walk.
 constexpr std::size_t kMaxPattern = MAX_PATH - 1;
 
-// Where a folder lives on disk, whatever path led to it.
-struct FolderId {
-    DWORD volume;
-    DWORD indexHigh, indexLow;
-    bool operator==(const FolderId&) const = default;
-};
-
 std::optional<FolderId> IdOf(const std::wstring& path) {
     // No access rights asked: enough to read the file index, and it follows links.
     const os::UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -76,15 +69,19 @@ bool IsDotEntry(const wchar_t* name) {
 
 class Walk {
 public:
-    Walk(bool& stop, std::wstring& found, const EnterFolder& onEnter, const ListedEntry& onEntry)
-        : stop_(stop), found_(found), onEnter_(onEnter), onEntry_(onEntry) {}
+    Walk(bool& stop, std::wstring& found, const EnterFolder& onEnter, const ListedEntry& onEntry,
+         SearchedLinks& searched)
+        : stop_(stop), found_(found), onEnter_(onEnter), onEntry_(onEntry), searched_(searched) {}
 
     void Folder(const std::wstring& path, const Level* parent) {
         if (stop_ || path.empty()) return;
         onEnter_(path);
 
         const std::wstring pattern = path + L"\\*.*";
-        if (pattern.size() > kMaxPattern) return;
+        if (pattern.size() > kMaxPattern) {
+            ++tooLong_;
+            return;
+        }
         WIN32_FIND_DATAW entry;
         const os::UniqueFind listing(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
                                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
@@ -122,24 +119,20 @@ private:
     // identified is entered: if it cannot be listed either, the walk skips it.
     void Link(const std::wstring& link, const Level& from) {
         const std::optional<FolderId> target = IdOf(link);
-        if (target && (Searched(*target) || OnPath(*target, from))) return;
+        if (target && (searched_.Contains(*target) || OnPath(*target, from))) return;
+        const unsigned long tooLongBefore = tooLong_;
         Folder(link, &from);
-        // Not stopped: every entry below was compared, none was the marker.
-        if (target && !stop_ && searchedCount_ < std::size(searched_)) searched_[searchedCount_++] = *target;
-    }
-
-    bool Searched(const FolderId& target) const {
-        return std::find(searched_, searched_ + searchedCount_, target) != searched_ + searchedCount_;
+        // Not stopped, nothing left unlisted: every entry below was compared,
+        // none was the marker.
+        if (target && !stop_ && tooLong_ == tooLongBefore) searched_.Add(*target);
     }
 
     bool& stop_;
     std::wstring& found_;
     const EnterFolder& onEnter_;
     const ListedEntry& onEntry_;
-    // Link targets searched to the end: few on any drive. Should there be
-    // more, the others are walked again, which costs time but changes nothing.
-    FolderId searched_[32];
-    std::size_t searchedCount_ = 0;
+    SearchedLinks& searched_;
+    unsigned long tooLong_ = 0;  // folders entered but not listed for the length of their path
 };
 
 }  // namespace
@@ -153,9 +146,16 @@ bool IsMarkerName(const wchar_t* name) {
     return i == kMarkerLength;
 }
 
+bool SearchedLinks::Contains(const FolderId& id) const { return std::find(ids_, ids_ + count_, id) != ids_ + count_; }
+
+void SearchedLinks::Add(const FolderId& id) {
+    if (count_ < std::size(ids_)) ids_[count_++] = id;
+}
+
 void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, const EnterFolder& onEnter,
-                  const ListedEntry& onEntry) {
-    Walk(stop, found, onEnter, onEntry).Folder(path, nullptr);
+                  const ListedEntry& onEntry, SearchedLinks* searched) {
+    SearchedLinks own;
+    Walk(stop, found, onEnter, onEntry, searched ? *searched : own).Folder(path, nullptr);
 }
 
 }  // namespace install

@@ -14,10 +14,11 @@
 //
 // Links and junctions: a folder listed as one is entered unless its target
 // is a folder already on the current path (a cycle), or the target of a link
-// that this walk has already searched to the end without being stopped: all
-// below it has been compared, and a hit would have ended the walk.
+// that the search has already searched to the end (see SearchedLinks).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "base/callback.h"
@@ -27,11 +28,37 @@ namespace install {
 using EnterFolder = base::Callback<const std::wstring& /*path*/>;
 using ListedEntry = base::Callback<>;
 
+// Where a folder lives on disk, whatever path led to it.
+struct FolderId {
+    std::uint32_t volume;
+    std::uint32_t indexHigh, indexLow;
+    bool operator==(const FolderId&) const = default;
+};
+
+// The link targets that one search (its walks of every drive) has searched
+// to the end: not stopped, and with no folder below left unlisted for the
+// length of its path (a shorter path to the same target could list it). All
+// below such a target has been compared and a hit would have ended the
+// search, so walking it again could not change the result.
+class SearchedLinks {
+public:
+    bool Contains(const FolderId& id) const;
+    // Few on any machine; should there be more, the others are walked again,
+    // which costs time but changes nothing.
+    void Add(const FolderId& id);
+
+private:
+    FolderId ids_[32];
+    std::size_t count_ = 0;
+};
+
 // Searches `path` (a drive root with its separator, or any folder path) and
 // everything below it. Child paths are `path` + "\" + name, so a root "C:\"
 // gives "C:\\Games". On a hit: `stop` set, `found` = the folder's path.
+// `searched` carries the memory of link targets from one walk of a search to
+// the next; without it the walk keeps one of its own.
 void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, const EnterFolder& onEnter,
-                  const ListedEntry& onEntry = {});
+                  const ListedEntry& onEntry = {}, SearchedLinks* searched = nullptr);
 
 // The name comparison of the walk: the marker file's name without regard to
 // the case of ASCII letters.

@@ -127,6 +127,24 @@ fixture_walk() {
     for n in Desktop Documents Downloads Music Pictures Videos; do ln -s "$d/home" "$d/many$i/$n$i"; done
     if [ $((i % 2)) = 1 ]; then touch "$d/many$i/$MARKER_FILE"; fi
   done
+  # Two folders with a link each to the same home, for two walks of one search.
+  mkdir -p "$d/again1" "$d/again2"
+  ln -s "$d/home" "$d/again1/home"
+  ln -s "$d/home" "$d/again2/home"
+  # D:\deep holds the marker three folders of 49 letters down; D:\reach0 and
+  # D:\reach1 link to it at the end of a chain of three folders of 45 letters
+  # (too long a path to list the marker's folder) and through a link of their
+  # own, named so that one of the two lists the chain first.
+  local deep=$d/deep chain=$d/reach
+  for i in 1 2 3; do deep+=/$(printf 'q%.0s' {1..49}); chain+=/$(printf 'c%.0s' {1..45}); done
+  mkdir -p "$deep"
+  touch "$deep/$MARKER_FILE"
+  chain=${chain#"$d/reach"}
+  mkdir -p "$d/reach0/a$chain" "$d/reach1/b$chain"
+  ln -s "$d/deep" "$d/reach0/a$chain/far"
+  ln -s "$d/deep" "$d/reach0/b"
+  ln -s "$d/deep" "$d/reach1/b$chain/far"
+  ln -s "$d/deep" "$d/reach1/a"
 }
 
 # What keeps a search busy for a while, 20,100 folders in C:\busy (never

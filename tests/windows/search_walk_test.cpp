@@ -56,12 +56,17 @@ struct Result {
 };
 
 // Walks `path`; `during` runs on entering each folder, after it is noted.
-Result Walk(const std::wstring& path, const std::function<void(Result&, const std::wstring&)>& during = {}) {
+// `searched`: the memory of the search this walk is part of.
+Result Walk(const std::wstring& path, const std::function<void(Result&, const std::wstring&)>& during = {},
+            install::SearchedLinks* searched = nullptr) {
     Result r;
-    install::SearchFolder(path, r.stop, r.found, [&](const std::wstring& folder) {
-        r.entered.push_back(folder);
-        if (during) during(r, folder);
-    });
+    install::SearchFolder(
+        path, r.stop, r.found,
+        [&](const std::wstring& folder) {
+            r.entered.push_back(folder);
+            if (during) during(r, folder);
+        },
+        {}, searched);
     return r;
 }
 
@@ -351,6 +356,58 @@ TEST(WalkLinks, ATreeBehindSeveralLinksIsSearchedOnce) {
         EXPECT_EQ(Sorted(r.entered), Sorted(expected)) << linksFirst << " links listed before the marker";
     }
     EXPECT_GE(mostLinksFirst, 2) << "no folder listed two links before the marker: nothing was passed over";
+}
+
+// D:\again1 and D:\again2 each link to D:\home. One search walks every
+// fixed drive with one memory: a target searched to the end in one walk is
+// not walked again in the next, and a walk of its own walks it.
+TEST(WalkLinks, ASearchRemembersTargetsFromOneWalkToTheNext) {
+    const std::vector<std::wstring> belowHome = {L"a", L"a\\b", L"c", L"d", L"d\\e", L"d\\e\\f"};
+    const auto withHome = [&belowHome](const std::wstring& root) {
+        std::vector<std::wstring> entered = {root, root + L"\\home"};
+        for (const std::wstring& below : belowHome) entered.push_back(root + L"\\home\\" + below);
+        return Sorted(entered);
+    };
+    install::SearchedLinks searched;
+    EXPECT_EQ(Sorted(Walk(L"D:\\again1", {}, &searched).entered), withHome(L"D:\\again1"));
+    EXPECT_EQ(Walk(L"D:\\again2", {}, &searched).entered, std::vector<std::wstring>{L"D:\\again2"});
+    EXPECT_EQ(Sorted(Walk(L"D:\\again2").entered), withHome(L"D:\\again2"));
+}
+
+// D:\reachN (N = 0, 1): a link "far" to D:\deep at the end of a chain of
+// three folders below "a" (N = 0) or "b" (N = 1), and a link to D:\deep named
+// "b" or "a" beside the chain. The marker lies in D:\deep three folders down,
+// too deep to list through the chain's path but not through the short link.
+// A target left partly unlisted for its path's length is no target searched
+// to the end: the short link is walked, and the marker found.
+TEST(WalkLinks, ATargetTooDeepToListThroughOnePathIsWalkedThroughAShorterOne) {
+    const std::wstring q(49, L'q');
+    const std::wstring c(45, L'c');
+    const std::wstring deep = L"\\" + q + L"\\" + q + L"\\" + q;
+    const std::wstring chain = L"\\" + c + L"\\" + c + L"\\" + c;
+    int chainFirst = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::wstring root = L"D:\\reach" + std::to_wstring(i);
+        SCOPED_TRACE(testing::PrintToString(root));
+        const std::wstring chainTop = i == 0 ? L"a" : L"b";
+        const std::wstring shortLink = i == 0 ? L"b" : L"a";
+        const std::vector<std::wstring> order = testsupport::ListingOrder(root);
+        const auto chainAt = std::find(order.begin(), order.end(), chainTop);
+        const auto shortAt = std::find(order.begin(), order.end(), shortLink);
+        ASSERT_NE(chainAt, order.end());
+        ASSERT_NE(shortAt, order.end());
+
+        const Result r = Walk(root);
+        EXPECT_EQ(r.found, root + L"\\" + shortLink + deep);
+        if (chainAt < shortAt) {
+            ++chainFirst;
+            // Walked through the chain first, down to the folder it could not list.
+            const std::wstring unlisted = root + L"\\" + chainTop + chain + L"\\far" + deep;
+            ASSERT_GT(unlisted.size() + 4, static_cast<std::size_t>(MAX_PATH - 1));
+            EXPECT_NE(std::find(r.entered.begin(), r.entered.end(), unlisted), r.entered.end());
+        }
+    }
+    EXPECT_GE(chainFirst, 1) << "neither folder listed the chain first: nothing was left unlisted";
 }
 
 // The walk reports every entry that a listing gives ("." and ".." too),
