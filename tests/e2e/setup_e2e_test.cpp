@@ -10,7 +10,6 @@
 // be read. All are host paths as CTest gives them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 
 #include "os/unicode.h"
@@ -29,6 +28,7 @@ using namespace testsupport;
 const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター";
 const std::wstring kDialogCaption = L"インストール先不明";
 const std::wstring kChooserCaption = L"ディレクトリの選択";
+const std::wstring kDone = L"アップデート完了しました";  // the completion message
 const std::vector<unsigned char> kOldGame = {'o', 'l', 'd', ' ', 'g', 'a', 'm', 'e'};
 const std::wstring kGame = product::kGameExecutable<wchar_t>.text;
 const std::wstring kMarker = product::kMarkerFile<wchar_t>.text;
@@ -243,7 +243,7 @@ TEST_F(SetupE2E, WholeUpdate) {
         InfoDialog info(p.Id());
         ASSERT_TRUE(info.hwnd) << "no completion message";
         EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "the completion message over it";
-        EXPECT_EQ(info.text, L"アップデート完了しました");
+        EXPECT_EQ(info.text, kDone);
         EXPECT_EQ(info.buttons, std::vector<std::wstring>{L"OK"});
         for (HWND b : {w.start, w.exit, w.change}) EXPECT_FALSE(IsWindowEnabled(b));
         const RECT box = WindowRectOf(info.hwnd);
@@ -496,7 +496,7 @@ TEST_F(SetupE2E, ReadOnlyRecordIsReadAndUpdated) {
     Click(w.start);
     InfoDialog info(p.Id());
     ASSERT_TRUE(info.hwnd) << "no completion message";
-    EXPECT_EQ(info.text, L"アップデート完了しました");
+    EXPECT_EQ(info.text, kDone);
     Click(ChildWithText(info.hwnd, L"OK"));
     EXPECT_EQ(p.WaitForExit(), 0u);
     EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
@@ -547,7 +547,7 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheUpdateWindow) {
             case Target::Start: {
                 InfoDialog info(p.Id());
                 ASSERT_TRUE(info.hwnd) << "no completion message";
-                EXPECT_EQ(info.text, L"アップデート完了しました");
+                EXPECT_EQ(info.text, kDone);
                 EXPECT_TRUE(WaitDrawnAsDefault(info.hwnd, ChildWithText(info.hwnd, L"OK")));
                 PressKey(FocusOf(info.hwnd), VK_RETURN);
                 EXPECT_EQ(p.WaitForExit(), 0u);
@@ -640,7 +640,6 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheDialog) {
 // SETUP.EXE made with --replaces OLD_EXE (the demo game 1.00, carrying 1.01),
 // and, last, one made without it.
 
-const std::wstring kDone = L"アップデート完了しました";
 const std::wstring kAlreadyApplied = L"このアップデートは、すでに適用されています";
 const std::wstring kPointAtTheGame = L"[アップデート先変更] で、アップデートするゲームのフォルダを設定してください。";
 
@@ -672,6 +671,14 @@ protected:
         if (w.start) Click(w.start);
         return {std::move(p), w};
     }
+    // The completion message after the update: dismissed, the program ended.
+    static void Completes(const Run& run) {
+        InfoDialog info(run.process.Id());
+        ASSERT_TRUE(info.hwnd) << "no completion message";
+        EXPECT_EQ(info.text, kDone);
+        Click(ChildWithText(info.hwnd, L"OK"));
+        EXPECT_EQ(run.process.WaitForExit(), 0u);
+    }
     // The error box after a failed update: its text; dismissed, the buttons
     // disabled, the window closed from its title bar.
     static std::wstring FailedUpdateText(Run& run) {
@@ -692,11 +699,7 @@ TEST_F(UpdateChecks, AcceptedOriginalIsUpdated) {
     WriteFileBytes(Target(), OldGame());
     Run run = StartAndClick(game.Path());
     ASSERT_TRUE(run.window.start);
-    InfoDialog info(run.process.Id());
-    ASSERT_TRUE(info.hwnd) << "no completion message";
-    EXPECT_EQ(info.text, kDone);
-    Click(ChildWithText(info.hwnd, L"OK"));
-    EXPECT_EQ(run.process.WaitForExit(), 0u);
+    ASSERT_NO_FATAL_FAILURE(Completes(run));
     EXPECT_EQ(ReadFileBytes(Target()), NewGame());
 }
 
@@ -759,11 +762,7 @@ TEST_F(UpdateChecks, AnyOtherExecutableOrNoneIsRefusedAndTheButtonsStayUsable) {
 
         WriteFileBytes(Target(), OldGame());
         Click(run.window.start);
-        InfoDialog info(run.process.Id());
-        ASSERT_TRUE(info.hwnd) << "no completion message";
-        EXPECT_EQ(info.text, kDone);
-        Click(ChildWithText(info.hwnd, L"OK"));
-        EXPECT_EQ(run.process.WaitForExit(), 0u);
+        ASSERT_NO_FATAL_FAILURE(Completes(run));
         EXPECT_EQ(ReadFileBytes(Target()), NewGame());
     }
 }
@@ -809,11 +808,7 @@ TEST_F(UpdateChecks, RunningGameIsNamedAndANewStartAfterClosingItUpdates) {
     EXPECT_EQ(ListFolder(game.Path()), (std::set<std::wstring>{kGame, kMarker}));
     Run again = StartAndClick(game.Path());
     ASSERT_TRUE(again.window.start);
-    InfoDialog info(again.process.Id());
-    ASSERT_TRUE(info.hwnd) << "no completion message";
-    EXPECT_EQ(info.text, kDone);
-    Click(ChildWithText(info.hwnd, L"OK"));
-    EXPECT_EQ(again.process.WaitForExit(), 0u);
+    ASSERT_NO_FATAL_FAILURE(Completes(again));
     EXPECT_EQ(ReadFileBytes(Target()), NewGame());
 }
 
@@ -821,18 +816,16 @@ TEST_F(UpdateChecks, RunningGameIsNamedAndANewStartAfterClosingItUpdates) {
 // that scripts/windows-tests.sh maps): the write error and the system's line
 // for a full disk; the old executable intact.
 TEST_F(UpdateChecks, FullDiskShowsTheSystemsLine) {
-    const char* drive = std::getenv("UPDATER_TEST_FULL_DISK");
-    if (!drive || !*drive)
-        GTEST_SKIP() << "no small drive to fill: UPDATER_TEST_FULL_DISK is not set (scripts/windows-tests.sh sets "
-                        "it when it runs as root and can mount a tmpfs)";
-    const std::wstring folder = os::Widen(drive) + L"\\e2e-full-disk-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring drive = FullDiskDrive();
+    if (drive.empty()) GTEST_SKIP() << kNoFullDisk;
+    const std::wstring folder = drive + L"\\e2e-full-disk-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
     const std::wstring target = folder + L"\\" + kGame;
     WriteFileBytes(folder + L"\\" + kMarker, {'m'});
     WriteFileBytes(target, OldGame());
     // Fill the drive but for half of what the new executable needs.
     ULARGE_INTEGER free{};
-    ASSERT_TRUE(GetDiskFreeSpaceExW((os::Widen(drive) + L"\\").c_str(), &free, nullptr, nullptr));
+    ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), &free, nullptr, nullptr));
     const std::uint64_t keep = NewGame().size() / 2;
     ASSERT_GT(free.QuadPart, keep);
     WriteFileBytes(folder + L"\\filler", Bytes(std::size_t((free.QuadPart - keep) & ~std::uint64_t(4095)), 0));

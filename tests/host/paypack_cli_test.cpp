@@ -100,6 +100,21 @@ protected:
     fs::path In(const std::string& name) const { return work_ / name; }
     Bytes Read(const std::string& name) const { return ReadFile(work_ / name); }
 
+    // A game executable and two older versions that it replaces, each the
+    // stub with a text tail: written as game.exe, old.exe and older.exe.
+    struct Versions {
+        Bytes game, old, older;
+    };
+    Versions WriteVersions() const {
+        const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+        Versions v{Concat2(stub, TextBytes(30000, 1)), Concat2(stub, TextBytes(29000, 2)),
+                   Concat2(stub, TextBytes(28000, 3))};
+        WriteFile(In("game.exe"), v.game);
+        WriteFile(In("old.exe"), v.old);
+        WriteFile(In("older.exe"), v.older);
+        return v;
+    }
+
     // Runs that must fail: each says its one line and leaves the folder as it was.
     struct Failure {
         std::vector<std::string> args;
@@ -674,13 +689,7 @@ std::optional<std::vector<payload::FileIdentity>> OriginalsOf(const Bytes& setup
 payload::FileIdentity Identity(const Bytes& b) { return payload::IdentityOf(b.data(), b.size()); }
 
 TEST_F(PaypackCli, SetupRecordsTheExecutablesItReplaces) {
-    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
-    const Bytes game = Concat2(stub, TextBytes(30000, 1));
-    const Bytes old = Concat2(stub, TextBytes(29000, 2));
-    const Bytes older = Concat2(stub, TextBytes(28000, 3));
-    WriteFile(In("game.exe"), game);
-    WriteFile(In("old.exe"), old);
-    WriteFile(In("older.exe"), older);
+    const auto [game, old, older] = WriteVersions();
     WriteFile(In("game.yb"), Pack(game));
     const struct {
         std::vector<std::string> args;
@@ -714,11 +723,8 @@ TEST_F(PaypackCli, SetupRecordsTheExecutablesItReplaces) {
 // that the update is already applied to it), also when the carried one comes
 // decoded from a ready container; so are unreadable or non-executable ones.
 TEST_F(PaypackCli, SetupRefusesToReplaceTheCarriedExecutableItself) {
-    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
-    const Bytes game = Concat2(stub, TextBytes(30000, 1));
-    WriteFile(In("game.exe"), game);
+    const Bytes game = WriteVersions().game;
     WriteFile(In("copy.exe"), game);
-    WriteFile(In("old.exe"), Concat2(stub, TextBytes(29000, 2)));
     WriteFile(In("game.yb"), Pack(game));
     WriteFile(In("text.txt"), TextBytes(3000, 1));
     const std::string same =
@@ -746,13 +752,7 @@ TEST_F(PaypackCli, InspectListsThePayloadAndTheExecutablesItReplaces) {
     const PosixResult help = Run({"-h"});
     for (const char* line : {"  paypack -i IN ", "  paypack -s ... --replaces OLD.EXE", "  --replaces OLD.EXE\n"})
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
-    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
-    const Bytes game = Concat2(stub, TextBytes(30000, 1));
-    const Bytes old = Concat2(stub, TextBytes(29000, 2));
-    const Bytes older = Concat2(stub, TextBytes(28000, 3));
-    WriteFile(In("game.exe"), game);
-    WriteFile(In("old.exe"), old);
-    WriteFile(In("older.exe"), older);
+    const auto [game, old, older] = WriteVersions();
     ASSERT_EQ(Run({"-s", "--replaces", "old.exe", "--replaces", "older.exe", "game.exe", "listed.exe"}).exitCode, 0);
     ASSERT_EQ(Run({"-s", "game.exe", "plain.exe"}).exitCode, 0);
     const auto hex = [](const Bytes& b) {
@@ -809,7 +809,7 @@ TEST_F(PaypackCli, InspectListsThePayloadAndTheExecutablesItReplaces) {
     corrupt[16] |= 0x80;
     WriteFile(In("corrupt.exe"), rewritten(kPayload, corrupt));
     WriteFile(In("text.txt"), TextBytes(3000, 1));
-    WriteFile(In("stub.exe"), stub);
+    WriteFile(In("stub.exe"), ReadFile(PAYPACK_STUB_FILE));
     ExpectFailuresLeaveNothing({
         {{"-i", "damaged.exe"}, "damaged.exe: its EXE_ORIGINALS record is damaged"},
         {{"-i", "badinfo.exe"}, "badinfo.exe: its EXE_INFO record is damaged"},

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -468,11 +467,9 @@ TEST(ExtractResource, RunningGameIsLeftAlone) {
 // A tiny drive that fills up while the new file is written (a tmpfs mapped as a
 // Wine drive by scripts/windows-tests.sh, which needs root to mount it).
 TEST(ExtractResource, FullDiskLeavesTheOldFile) {
-    const char* drive = std::getenv("UPDATER_TEST_FULL_DISK");
-    if (!drive || !*drive)
-        GTEST_SKIP() << "no small drive to fill: UPDATER_TEST_FULL_DISK is not set (scripts/windows-tests.sh sets "
-                        "it when it runs as root and can mount a tmpfs)";
-    const std::wstring folder = os::Widen(drive) + L"\\full-disk-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring drive = FullDiskDrive();
+    if (drive.empty()) GTEST_SKIP() << kNoFullDisk;
+    const std::wstring folder = drive + L"\\full-disk-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
     const std::wstring target = folder + L"\\" + kGame;
     const Bytes old = OldContent(64 * 1024);

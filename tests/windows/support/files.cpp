@@ -1,6 +1,7 @@
 #include "tests/windows/support/files.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "os/handle.h"
@@ -145,6 +146,11 @@ std::wstring MakeSubfolderListed(const std::wstring& folder, const std::wstring&
     }
     if (!listedWanted(chosen)) throw std::runtime_error("listing order changed in " + os::Narrow(folder));
     return chosen;
+}
+
+std::wstring FullDiskDrive() {
+    const char* drive = std::getenv("UPDATER_TEST_FULL_DISK");
+    return drive ? os::Widen(drive) : std::wstring();
 }
 
 Bytes OldContent(std::size_t size) {

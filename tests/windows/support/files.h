@@ -59,6 +59,14 @@ std::vector<std::wstring> ListingOrder(const std::wstring& folder);
 // where wanted.
 std::wstring MakeSubfolderListed(const std::wstring& folder, const std::wstring& file, bool subfolderFirst);
 
+// The tiny drive (a tmpfs) that scripts/windows-tests.sh maps for the
+// full-disk cases when it runs as root, from UPDATER_TEST_FULL_DISK ("T:");
+// empty when there is none, and then kNoFullDisk says why.
+std::wstring FullDiskDrive();
+inline constexpr char kNoFullDisk[] =
+    "no small drive to fill: UPDATER_TEST_FULL_DISK is not set (scripts/windows-tests.sh sets it when it runs as "
+    "root and can mount a tmpfs)";
+
 // Bytes that differ from any payload: a recognisable old game executable.
 Bytes OldContent(std::size_t size);
 
