@@ -78,7 +78,7 @@ struct Figures {
 };
 
 // A window's text read without a message: the dialog's thread is busy
-// searching and answers messages only between folders.
+// searching and answers messages only now and then.
 std::wstring TextOf(HWND window) {
     wchar_t text[256] = {};
     InternalGetWindowText(window, text, 256);

@@ -56,9 +56,9 @@ void TForm3::FormShow() { CentreOnScreen(); }
 void TForm3::Button3Click() { Close(); }
 
 // The caption is the search state: a click while it reads anything but
-// "自動検索" cancels. The walk pumps messages on entering each folder, so
-// this handler runs again inside itself for a cancel, or for a new search
-// when a second click follows the cancel.
+// "自動検索" cancels. The walk pumps messages at the status line's pace (see
+// SearchFolder below), so this handler runs again inside itself for a
+// cancel, or for a new search when a second click follows the cancel.
 void TForm3::Button1Click() {
     if (Button1->Caption() != kIdleCaption) {
         SearchStop = true;

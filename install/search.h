@@ -5,8 +5,9 @@
 // entered: the game could not read such a path from the record.
 //
 // The walk reports through two variables that the caller owns and that may
-// change under it: `stop` is read only on entering a folder, and `found` is
-// set to the folder holding the marker. `onEnter` runs on entering each
+// change under it: `stop` takes effect on entering a folder (once it is set,
+// the rest of the current listing is still compared, nothing more entered),
+// and `found` is set to the folder holding the marker. `onEnter` runs on entering each
 // folder, before its listing is opened, and `onEntry` for each entry that a
 // listing gives; the dialog may repaint its status line and pump messages
 // there, so a click may set `stop` or start another walk while this one is

@@ -38,9 +38,10 @@ void StatusPacer::Finish() {
 }
 
 std::uint64_t StatusPacer::SteadyMilliseconds() {
-    LARGE_INTEGER count, frequency;
+    static LARGE_INTEGER frequency;  // fixed at boot: asked once
+    if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER count;
     QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
     // In floating point: a 64-bit division would bring in a library routine.
     const double ms = static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(ms));

@@ -1,5 +1,7 @@
 #include "os/dll_search.h"
 
+#include <iterator>
+
 #include "os/handle.h"
 
 namespace os {
@@ -9,11 +11,13 @@ namespace {
 // after start-up, by name; neither is one of the KnownDLLs that the system
 // always takes from System32.
 constexpr const wchar_t* kLoadedByName[] = {L"dwmapi.dll", L"uxtheme.dll"};
-constexpr int kCount = sizeof kLoadedByName / sizeof kLoadedByName[0];
+constexpr int kCount = int(std::size(kLoadedByName));
 
 // Held until the program ends: a later load by name finds them loaded.
 UniqueModule g_loaded[kCount];
 
+// A fixed buffer rather than os::SizedString and std::wstring: this is the
+// only string work here, and those would add 2 KiB to the stub.
 void LoadFromSystem32First() {
     wchar_t path[MAX_PATH];
     const UINT folder = GetSystemDirectoryW(path, MAX_PATH);

@@ -48,7 +48,6 @@ PayloadInfo LoadInfo(HMODULE module, const PayloadResources& resources) {
 // The record of the accepted originals, when the module holds one; read in
 // place from the module's image.
 std::optional<AcceptedOriginals> LoadOriginals(HMODULE module, const PayloadResources& resources) {
-    if (resources.originals.empty()) return std::nullopt;
     const auto record = FindResourceBytes(module, resources.type, resources.originals);
     if (!record) return std::nullopt;
     const auto originals = AcceptedOriginals::Parse(record->Data(), record->Size());

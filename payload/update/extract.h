@@ -2,8 +2,8 @@
 // program's own module over a target file, without ever losing the old one.
 //
 // Order of work, and what a failure at each step leaves behind:
-//   1. open the resource, its info record and, if the module   EResNotFound; nothing touched
-//      holds one, its AcceptedOriginals record
+//   1. open the resource, its info record and, if the module   EResNotFound, ECorruptData (a
+//      holds one, its AcceptedOriginals record                  damaged record); nothing touched
 //   2. remove a temporary file left by a killed run; check      EFCreateError; target untouched
 //      that the target could be created or truncated
 //      (read-only, hidden and system files are refused, as

@@ -9,7 +9,6 @@
 #include <new>
 #include <optional>
 
-#include "payload/checksum.h"
 #include "payload/decoder.h"
 #include "payload/format.h"
 #include "payload/memory_stream.h"
@@ -162,9 +161,13 @@ std::string FromContainer(std::int64_t container, std::uint64_t output) {
     return ", from " + std::to_string(container) + " bytes (" + Percent(double(container), double(output)) + ")";
 }
 
+// Why a container could not be read to its end.
+const std::string kShorterThanItsHeaderSays = "the container is shorter than its header says";
+const std::string kShorterThanTheHeader = "shorter than the " + std::to_string(payload::kHeaderSize) + "-byte header";
+
 // Why reading a container failed: the system's error, or an early end.
 std::string ReadFailure(const FileSource& source) {
-    return source.failure().empty() ? "the container is shorter than its header says" : source.failure();
+    return source.failure().empty() ? kShorterThanItsHeaderSays : source.failure();
 }
 
 // Runs the decoder and turns stream errors into lines that say where and why;
@@ -277,7 +280,7 @@ void List(const Options& o) {
     try {
         source.ReadBuffer(raw, sizeof raw);
     } catch (const payload::EReadError& e) {
-        throw base::Exception(in.name() + ": " + e.message() + " (shorter than the 16-byte header)");
+        throw base::Exception(in.name() + ": " + e.message() + " (" + kShorterThanTheHeader + ")");
     }
     const payload::ContainerHeader h = payload::ParseHeader(raw);
     char hex[64];
@@ -329,9 +332,9 @@ CarriedGame ReadyGame(const std::vector<std::uint8_t>& container, const std::str
     try {
         payload::DecodePayload(source, game);
     } catch (const payload::EReadError& e) {
-        const char* why = container.size() < payload::kHeaderSize ? " (shorter than the 16-byte header)"
-                                                                  : " (the container is shorter than its header says)";
-        throw base::Exception(refused + e.message() + why);
+        const std::string& why =
+            container.size() < payload::kHeaderSize ? kShorterThanTheHeader : kShorterThanItsHeaderSays;
+        throw base::Exception(refused + e.message() + " (" + why + ")");
     } catch (const payload::ECorruptData& e) {
         throw base::Exception(refused + e.message());
     }
@@ -346,7 +349,7 @@ CarriedGame ReadyGame(const std::vector<std::uint8_t>& container, const std::str
 // --replaces: the accepted originals, each read and described; an executable
 // named twice is kept once. The carried game itself is refused: SETUP.EXE says
 // that the update is already applied to it.
-std::vector<payload::FileIdentity> AcceptedOriginals(const Options& o, const CarriedGame& game) {
+std::vector<payload::FileIdentity> AcceptedOriginals(const Options& o, const payload::FileIdentity& carried) {
     std::vector<payload::FileIdentity> originals;
     for (const std::string& path : o.replaces) {
         Input in(path);
@@ -356,7 +359,7 @@ std::vector<payload::FileIdentity> AcceptedOriginals(const Options& o, const Car
                 in.name() + ": not a Windows executable (no MZ and PE headers; -f takes it for --replaces anyway)");
         }
         const payload::FileIdentity id = payload::IdentityOf(bytes.data(), bytes.size());
-        if (id == game.identity) {
+        if (id == carried) {
             throw base::Exception(in.name() +
                                   ": the same as the executable that SETUP.EXE carries (--replaces names "
                                   "the executables it replaces)");
@@ -384,19 +387,23 @@ void Setup(const Options& o) {
     payload::EncodeOptions options;
     if (o.level) options.level = o.level;
     CarriedGame game;
+    std::vector<payload::FileIdentity> originals;
     if (o.container) {
         game = ReadyGame(bytes, in.name(), o.force);
+        originals = AcceptedOriginals(o, game.identity);
     } else {
         if (!o.force && !pe::LooksLikeExecutable(bytes)) {
             throw base::Exception(in.name() + ": not a Windows executable (no MZ and PE headers; -f packs it anyway)");
         }
+        // Before the packing, which takes a while: a wrong --replaces is told at once.
+        originals = AcceptedOriginals(o, payload::IdentityOf(bytes.data(), bytes.size()));
         try {
             game = PackGame(bytes, options);
         } catch (const payload::ETooLarge& e) {
             throw base::Exception(in.name() + ": " + e.message());
         }
     }
-    const SetupExe setup = MakeSetupExe(stub, game, AcceptedOriginals(o, game), o.version);
+    const SetupExe setup = MakeSetupExe(stub, game, originals, o.version);
     WriteAndCommit(out, setup.file);
     if (setup.droppedSignature && o.verbosity >= 1) {
         std::cerr << "paypack: note: the stub was signed; its signature was dropped (sign " << out.name()
@@ -480,9 +487,7 @@ void Inspect(const Options& o) {
     payload::VectorSink game;
     try {
         payload::DecodePayload(source, game);
-    } catch (const payload::EReadError& e) {
-        throw base::Exception(in.name() + ": the container does not decode: " + e.message());
-    } catch (const payload::ECorruptData& e) {
+    } catch (const base::Exception& e) {  // a read error or corrupt data
         throw base::Exception(in.name() + ": the container does not decode: " + e.message());
     }
     const CarriedGame decoded = DescribeGame({}, game.bytes);

@@ -6,10 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include <optional>
-#include <string>
+#include <vector>
 
 #include "payload/originals.h"
 #include "payload/pack/encoder.h"
