@@ -61,7 +61,10 @@ Bytes TextValue(const std::u16string& text) {
 
 std::u16string QuadText(const VersionQuad& q) {
     std::string s;
-    for (int i = 0; i < 4; ++i) s += (i ? "." : "") + std::to_string(q[i]);
+    for (int i = 0; i < 4; ++i) {
+        if (i) s += '.';
+        s += std::to_string(q[i]);
+    }
     return std::u16string(s.begin(), s.end());
 }
 
