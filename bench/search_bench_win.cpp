@@ -1,5 +1,5 @@
 // What the automatic search costs over a plain walk of the same tree, under
-// Wine, in the drive layouts that BENCH=1 scripts/search-tests.sh gives it:
+// Wine, in the drive layouts that scripts/search-bench.sh gives it:
 //   search_bench tree      D: holds a generated tree of 22,620 folders
 //   search_bench system    D: is shaped like a system drive (about 200,000
 //                          folders; bench/system_drive_tree.sh)

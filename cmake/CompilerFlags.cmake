@@ -23,5 +23,7 @@ endif()
 option(UPDATER_LIBFUZZER "Build the fuzz targets as libFuzzer programs (clang)" OFF)
 if(UPDATER_LIBFUZZER)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # assert() stays on under the optimised build type: a broken bound stops the run.
+  add_compile_options(-UNDEBUG)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -146,11 +146,9 @@ bool IsMarkerName(const wchar_t* name) {
     return i == kMarkerLength;
 }
 
-bool SearchedLinks::Contains(const FolderId& id) const { return std::find(ids_, ids_ + count_, id) != ids_ + count_; }
+bool SearchedLinks::Contains(const FolderId& id) const { return std::find(ids_.begin(), ids_.end(), id) != ids_.end(); }
 
-void SearchedLinks::Add(const FolderId& id) {
-    if (count_ < std::size(ids_)) ids_[count_++] = id;
-}
+void SearchedLinks::Add(const FolderId& id) { ids_.push_back(id); }
 
 void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, const EnterFolder& onEnter,
                   const ListedEntry& onEntry, SearchedLinks* searched) {

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/callback.h"
 
@@ -44,13 +45,10 @@ struct FolderId {
 class SearchedLinks {
 public:
     bool Contains(const FolderId& id) const;
-    // Few on any machine; should there be more, the others are walked again,
-    // which costs time but changes nothing.
     void Add(const FolderId& id);
 
 private:
-    FolderId ids_[32];
-    std::size_t count_ = 0;
+    std::vector<FolderId> ids_;  // few on any machine
 };
 
 // Searches `path` (a drive root with its separator, or any folder path) and

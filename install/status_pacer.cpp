@@ -42,9 +42,10 @@ std::uint64_t StatusPacer::SteadyMilliseconds() {
     if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
     LARGE_INTEGER count;
     QueryPerformanceCounter(&count);
-    // In floating point: a 64-bit division would bring in a library routine.
-    const double ms = static_cast<double>(count.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(ms));
+    const auto ticks = static_cast<std::uint64_t>(count.QuadPart);
+    const auto perSecond = static_cast<std::uint64_t>(frequency.QuadPart);
+    // Whole seconds and the rest apart: ticks * 1000 could overflow.
+    return ticks / perSecond * 1000 + ticks % perSecond * 1000 / perSecond;
 }
 
 }  // namespace install

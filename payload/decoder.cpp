@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <memory>
 
@@ -33,6 +34,10 @@ inline void CopyBlock(std::uint8_t* to, const std::uint8_t* from) {
 }
 inline void Copy8(std::uint8_t* to, const std::uint8_t* from) { CopyBlock<8>(to, from); }
 inline void Copy16(std::uint8_t* to, const std::uint8_t* from) { CopyBlock<16>(to, from); }
+
+// The most bytes a token writes past its end: a literal run of kRunMin bytes
+// written as three 16-byte copies. The window leaves room for them.
+constexpr std::size_t kMaxWrittenPastToken = 3 * 16 - kRunMin;
 
 // A match's lead byte, worked out in advance so that one formula reads all
 // three kinds: distance = `distance` + (F * fScale) >> 8 and length =
@@ -77,23 +82,27 @@ inline std::size_t MatchSize(unsigned lead) { return 1 + (lead >> 7) + ((lead + 
 inline void CopyFar(std::uint8_t* out, const std::uint8_t* from, std::size_t length) {
     Copy16(out, from);
     Copy16(out + 16, from + 16);
-    for (std::size_t k = 32; k < length; k += 16) Copy16(out + k, from + k);
+    std::size_t written = 32;
+    for (; written < length; written += 16) Copy16(out + written, from + written);
+    assert(written <= length + kMaxWrittenPastToken);
 }
 
 // A match that overlaps itself, 1 to 15 bytes back: the last `distance`
 // bytes repeat. Rare, and kept out of the decoding loop.
 [[gnu::noinline]] void CopyNear(std::uint8_t* out, std::size_t distance, std::size_t length) {
     const std::uint8_t* from = out - distance;
+    std::size_t written = 0;
     if (distance >= 8) {
-        for (std::size_t k = 0; k < length; k += 8) Copy8(out + k, from + k);
-        return;
+        for (; written < length; written += 8) Copy8(out + written, from + written);
+    } else {
+        // Eight bytes one by one, then 8-byte steps from the nearest whole
+        // number of periods that is at least 8 bytes back.
+        for (; written < 8; ++written) out[written] = from[written];
+        static constexpr std::uint8_t kPeriods8[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        const std::size_t back = kPeriods8[distance];
+        for (; written < length; written += 8) Copy8(out + written, out + written - back);
     }
-    // Eight bytes one by one, then 8-byte steps from the nearest whole number
-    // of periods that is at least 8 bytes back.
-    for (std::size_t k = 0; k < 8; ++k) out[k] = from[k];
-    static constexpr std::uint8_t kPeriods8[8] = {0, 8, 8, 9, 8, 10, 12, 14};
-    const std::size_t back = kPeriods8[distance];
-    for (std::size_t k = 8; k < length; k += 8) Copy8(out + k, out + k - back);
+    assert(written <= length + kMaxWrittenPastToken);
 }
 
 // Copies `length` bytes from `distance` back with the result of the format's
@@ -129,11 +138,15 @@ void DecodeFast(Cursor& c, std::uint8_t* const win, const std::size_t fastStop, 
     std::size_t wpos = c.wpos;
     std::uint32_t flags = c.flags;
     while (wpos < fastStop && ip <= fastEnd) {
+        // Every byte of the step lies before stepStart + kFastMargin: inside
+        // the stream, or its spare bytes.
+        [[maybe_unused]] const std::uint8_t* const stepStart = ip;
         // The literals before the next coded token, up to the group's end.
         const auto literals = std::size_t(std::countl_zero(flags));
         Copy8(win + wpos, ip);
         ip += literals;
         wpos += literals;
+        assert(wpos < fastStop + 8);  // no literal past fastStop + 8
         flags <<= literals;
         // A spent group takes the next byte as its flag byte, without a branch.
         const std::uint32_t spent = flags == kGroupSpent;
@@ -147,6 +160,8 @@ void DecodeFast(Cursor& c, std::uint8_t* const win, const std::size_t fastStop, 
         const unsigned lead = ip[0];
         if ((lead & 0x83) == 0x03) [[unlikely]] {
             const std::size_t length = (lead >> 2) + kRunMin;
+            assert(ip + 1 + 3 * 16 <= stepStart + kFastMargin);
+            assert(3 * 16 <= length + kMaxWrittenPastToken);
             Copy16(win + wpos, ip + 1);
             Copy16(win + wpos + 16, ip + 17);
             Copy16(win + wpos + 32, ip + 33);
@@ -155,6 +170,7 @@ void DecodeFast(Cursor& c, std::uint8_t* const win, const std::size_t fastStop, 
             continue;
         }
         const LeadInfo& t = kLeads.entry[lead];
+        assert(ip + 3 <= stepStart + kFastMargin);
         const unsigned f = ip[1], g = ip[2];
         const std::size_t distance = t.distance + ((f * t.fScale) >> 8);
         std::size_t length = t.length + (f & t.fMask) + (g & t.gMask);
@@ -208,10 +224,11 @@ void DecodeFast(Cursor& c, std::uint8_t* const win, const std::size_t fastStop, 
 }  // namespace
 
 // A window sized to the output, when that is under 3 MiB, costs a small
-// container no more than it needs. A token writes at most 39 bytes past its
-// end (a literal run's three 16-byte copies).
+// container no more than it needs, and leaves room for what a token writes
+// past its end.
 std::size_t DecoderWindowSize(std::int32_t packedSize, std::int32_t unpackedSize) {
     constexpr std::int64_t kWriteSlack = 64;
+    static_assert(kWriteSlack >= kMaxWrittenPastToken);
     static_assert(kFlushAt + kMaxTokenLength + kWriteSlack <= kWindowSize);
     // The token that reaches unpackedSize may pass it by up to 4095 bytes;
     // each token takes at least one stream byte and makes at most 4096 bytes

@@ -3,11 +3,13 @@
 # payload), beside the stubs of two installer makers, and what it is made of:
 # its sections, the largest contributors by object file from the linker map,
 # and what the check of the game executable before an update (paypack -s
-# --replaces) brings in files of its own.
+# --replaces) brings in files of its own. Ends with the room left under the
+# stub's limit, and fails above it (the Windows test stage runs it).
 #   scripts/stub-size.sh [--top N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=20
+limit_kib=160
 [ "${1:-}" = --top ] && top=${2:?}
 
 bash scripts/install-deps.sh >/dev/null
@@ -18,12 +20,12 @@ map=build/windows/shell/SETUP_STUB.map
 size=$(stat -c %s "$stub")
 
 # Known sizes of other installers' stubs (the part before the payload), for scale.
-awk -v s="$size" 'BEGIN {
+awk -v s="$size" -v limit="$limit_kib" 'BEGIN {
   printf "Stub sizes (KiB)\n"
   printf "  %-34s %7.1f\n", "SETUP_STUB.EXE (i686, this build)", s / 1024
   printf "  %-34s %7.1f\n", "NSIS stub (known, about)", 40
   printf "  %-34s %7.1f\n", "Inno Setup stub (known, about)", 700
-  printf "  %-34s %7.1f\n", "target", 150
+  printf "  %-34s %7.1f\n", "limit", limit
 }'
 echo
 echo "Sections"
@@ -54,3 +56,11 @@ by_object | sed -n "1,${top}p"  # reads to the end: head would leave sort a brok
 echo
 echo "The check of the game executable (SHA-256, the accepted originals), in files of its own"
 by_object | awk '/\((sha256|originals)\.cpp\.obj\)$/ { print; sum += $1 } END { printf "%8d  in all\n", sum }'
+echo
+room=$((limit_kib * 1024 - size))
+if [ "$room" -lt 0 ]; then
+  echo "stub-size: SETUP_STUB.EXE is $size bytes, $((-room)) over the limit of $limit_kib KiB" >&2
+  exit 1
+fi
+awk -v room="$room" -v limit="$limit_kib" \
+  'BEGIN { printf "Room left under the limit of %d KiB: %d bytes (%.1f KiB)\n", limit, room, room / 1024 }'

@@ -1,30 +1,11 @@
 #!/usr/bin/env bash
-# The `windows` stage of scripts/test.sh. On a fresh Debian 12 machine, as root,
-# with no display:
-#   1. builds the product, the i686 SETUP.EXE (preset `windows`), and checks its
-#      import table (always: that needs no Wine);
-#   2. picks the flavour this machine can run (scripts/wine-env.sh): the i686
-#      build under wine32; where 32-bit code cannot run, the i686 build under
-#      wine32 in an emulated x86-64 machine (scripts/guest-run.sh, which runs
-#      this script there with WINDOWS_TESTS_BUILT=1: no build, no import-table
-#      checks), and with UPDATER_X64_TESTS=1 also the same sources built for
-#      x86_64 (preset `windows-x64`) under wine64 here;
-#   3. starts its own Xvfb on a free display, makes the flavour's Wine prefix
-#      (build/<preset>/wineprefix, Japanese locale: code page 932) once, and
-#      maps a tiny tmpfs as drive T: for the full-disk case (root only; skipped
-#      with a reason otherwise);
-#   4. runs every test of the flavour through CTest (each Windows test program
-#      starts through scripts/wine-run);
-#   5. runs the update window's layout test again on a screen narrower than
-#      the window;
-#   6. runs the search's tests in their drive layouts (scripts/search-tests.sh).
-# Everything it started (Xvfb, Wine server, the tmpfs) is stopped at the end,
-# also when a step fails.
-#
-# What the tests need of the prefix: C: (scratch folders under the user's Temp),
-# Z: (CTest passes the test programs' host paths, which Wine maps through Z:),
-# HKEY_CURRENT_USER (scratch keys; the game folder record is saved and put
-# back), and T: when the full-disk case runs.
+# The `windows` stage of scripts/test.sh: builds the i686 SETUP.EXE, checks its
+# import table and the stub's size, and runs the Windows tests under Wine (or in
+# the emulated machine where 32-bit code cannot run) on an Xvfb of its own,
+# stopping everything it started at the end. Runs on a Debian 12 machine with
+# no display; as root it also runs the full-disk case.
+#   scripts/windows-tests.sh
+# Its steps, the flavours and what the tests need are in docs/test-bed.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
@@ -37,7 +18,7 @@ if [ -z "${WINDOWS_TESTS_BUILT:-}" ]; then
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j "$jobs"
   ctest --preset windows -L nowine
-  echo "--- the stub's size (a report, not a check)"
+  echo "--- the stub's size, and the room left under its limit"
   bash scripts/stub-size.sh --top 8
 fi
 

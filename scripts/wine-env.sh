@@ -1,5 +1,6 @@
-# Shared by scripts/windows-tests.sh and scripts/run.sh (sourced, not run):
-# which Wine flavour this machine can run, a private X server, and cleanup.
+# Shared by the scripts that run Windows programs under Wine (sourced, not
+# run): which Wine flavour this machine can run, a private X server, and
+# cleanup.
 #
 # The shipped SETUP.EXE is the i686 build (preset `windows`). Where the host
 # can execute 32-bit code, Windows programs run under wine32 in a 32-bit
@@ -25,13 +26,17 @@ wine_pick_flavour() {
   WINE_SETUP_EXE="$WINE_BUILD/shell/SETUP.EXE"
 }
 
+# The folder of wine-run and wine-server, so that the functions below work
+# from any current folder.
+WINE_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 # Runs a Windows program (or --init) in the flavour's prefix.
 wine_run() {
-  scripts/wine-run --prefix="$WINE_PREFIX" --arch="$WINE_ARCH" "$@"
+  "$WINE_SCRIPTS/wine-run" --prefix="$WINE_PREFIX" --arch="$WINE_ARCH" "$@"
 }
 
 wine_server() {
-  WINEPREFIX="$WINE_PREFIX" scripts/wine-server "$@"
+  WINEPREFIX="$WINE_PREFIX" "$WINE_SCRIPTS/wine-server" "$@"
 }
 
 # Starts Xvfb on the first free display from WINE_DISPLAY_FROM (default 40),
