@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -56,16 +57,20 @@ void UnregisterClass(const wchar_t* name) {
     if (!UnregisterClassW(name, GetModuleHandleW(nullptr))) throw std::runtime_error("cannot unregister the class");
 }
 
+// A window of a class that is not registered: Windows says
+// ERROR_CANNOT_FIND_WND_CLASS, Wine ERROR_CLASS_DOES_NOT_EXIST.
+const std::set<DWORD> kNoSuchClass = {ERROR_CANNOT_FIND_WND_CLASS, ERROR_CLASS_DOES_NOT_EXIST};
+
 TEST(WindowError, CarriesTheSystemsCodeOfTheCallThatFailed) {
     ui::App().Initialize({kFormClass, kImageClass});
     const struct {
         const char* what;
         std::function<void()> step;
-        DWORD code;  // 0: nothing thrown
+        std::set<DWORD> codes;  // the system's codes for it; empty: nothing thrown
     } cases[] = {
-        {"both classes registered: the form is made", [] { Probe probe(true); }, 0},
-        {"the form's class registered again", RegisterFormClass, ERROR_CLASS_ALREADY_EXISTS},
-        {"the image's class registered again", RegisterImageClass, ERROR_CLASS_ALREADY_EXISTS},
+        {"both classes registered: the form is made", [] { Probe probe(true); }, {}},
+        {"the form's class registered again", RegisterFormClass, {ERROR_CLASS_ALREADY_EXISTS}},
+        {"the image's class registered again", RegisterImageClass, {ERROR_CLASS_ALREADY_EXISTS}},
         {"the form's class gone",
          [] {
              UnregisterClass(kFormClass);
@@ -76,7 +81,7 @@ TEST(WindowError, CarriesTheSystemsCodeOfTheCallThatFailed) {
                  throw;
              }
          },
-         ERROR_CANNOT_FIND_WND_CLASS},
+         kNoSuchClass},
         {"the image's class gone: the control cannot be made",
          [] {
              UnregisterClass(kImageClass);
@@ -87,21 +92,21 @@ TEST(WindowError, CarriesTheSystemsCodeOfTheCallThatFailed) {
                  throw;
              }
          },
-         ERROR_CANNOT_FIND_WND_CLASS},
-        {"both registered again: the form is made", [] { Probe probe(true); }, 0},
+         kNoSuchClass},
+        {"both registered again: the form is made", [] { Probe probe(true); }, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome got = OutcomeOf(c.step);
-        if (c.code == 0) {
+        if (c.codes.empty()) {
             EXPECT_EQ(got.thrown, "") << got.message;
             continue;
         }
         EXPECT_EQ(got.thrown, "ECreateWindowError") << got.message;
         EXPECT_EQ(got.message, "ウィンドウを作成できません");
-        EXPECT_EQ(got.code, c.code);
-        const std::wstring systemLine = testsupport::SystemMessageLine(c.code);
-        EXPECT_NE(systemLine, L"") << "the system has a text for " << c.code;
+        EXPECT_EQ(c.codes.count(got.code), 1u) << "the code carried: " << got.code;
+        const std::wstring systemLine = testsupport::SystemMessageLine(got.code);
+        EXPECT_NE(systemLine, L"") << "the system has a text for " << got.code;
         EXPECT_EQ(got.boxText, L"ウィンドウを作成できません.\n" + systemLine);
     }
 }
