@@ -1,5 +1,7 @@
 #include "ui/controls.h"
 
+#include "ui/window_error.h"
+
 namespace ui {
 namespace {
 
@@ -8,7 +10,7 @@ HWND CreateChild(const wchar_t* cls, DWORD style, HWND parent, int id, const REC
     HWND hwnd = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
                                 r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                 GetModuleHandleW(nullptr), nullptr);
-    if (!hwnd) throw std::bad_alloc();  // out of window resources: nothing better to report
+    if (!hwnd) throw ECreateWindowError(GetLastError());
     return hwnd;
 }
 
@@ -193,7 +195,7 @@ void RegisterClassOfOurs(HINSTANCE instance, const wchar_t* name, WNDPROC proc, 
     wc.hIcon = icon;
     wc.hbrBackground = background;
     wc.lpszClassName = name;
-    RegisterClassExW(&wc);
+    if (!RegisterClassExW(&wc)) throw ECreateWindowError(GetLastError());
 }
 
 const wchar_t* Image::className_ = nullptr;

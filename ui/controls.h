@@ -15,7 +15,8 @@
 namespace ui {
 
 // Registers a window class of the program's module (the forms', the image's)
-// with the arrow cursor.
+// with the arrow cursor; ECreateWindowError when the system refuses it (its name
+// already taken, say).
 void RegisterClassOfOurs(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HICON icon = nullptr,
                          HBRUSH background = nullptr);
 

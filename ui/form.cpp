@@ -4,6 +4,7 @@
 
 #include "ui/disabled_windows.h"
 #include "ui/font.h"
+#include "ui/window_error.h"
 
 namespace ui {
 namespace {
@@ -73,7 +74,7 @@ void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int
     }
     HWND hwnd = CreateWindowExW(fs.exStyle, className_, caption, fs.style, 0, 0, width, height, owner, nullptr,
                                 GetModuleHandleW(nullptr), this);
-    if (!hwnd) throw std::bad_alloc();
+    if (!hwnd) throw ECreateWindowError(GetLastError());
     hwnd_.reset(hwnd);
     font_ = CreateUiFont(-12);
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);

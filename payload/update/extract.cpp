@@ -38,6 +38,23 @@ DWORD RetryWhileBusy(Step step) {
     }
 }
 
+// Removes a file, waiting out a program that holds it for a moment; 0 when it
+// is gone (or was never there), else the last error.
+DWORD RemoveFile(const std::wstring& path) {
+    return RetryWhileBusy([&] { return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
+}
+
+// The temporary file a killed run left behind. One that stays (held open by
+// another program, a folder of that name) is named in the error with the
+// system's code: the creation of the new one would fail on it. Where nothing
+// is there to remove (a missing folder, a path the system refuses), the checks
+// of the target say what is wrong.
+void RemoveLeftover(const std::wstring& temporary) {
+    const DWORD error = RemoveFile(temporary);
+    if (error != 0 && GetFileAttributesW(temporary.c_str()) != INVALID_FILE_ATTRIBUTES)
+        throw EFCreateError(temporary, error);
+}
+
 PayloadInfo LoadInfo(HMODULE module, const PayloadResources& resources) {
     const ResourceSource record(module, resources.type, resources.info);
     const auto info = ParsePayloadInfo(record.Data(), record.Size());
@@ -108,9 +125,7 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         file_.reset();
-        if (!moved_) {
-            RetryWhileBusy([&] { return DeleteFileW(path_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
-        }
+        if (!moved_) RemoveFile(path_);  // what stays is the next run's leftover
     }
 
     HANDLE Handle() const { return file_.get(); }
@@ -150,7 +165,7 @@ Extracted ExtractResource(const PayloadResources& resources, std::wstring_view t
 
     const std::wstring target(targetPath);
     const std::wstring temporary = TemporaryPathFor(target, temporaryName);
-    DeleteFileW(temporary.c_str());  // left by a killed run, if any
+    RemoveLeftover(temporary);
 
     os::UniqueFile lock = LockTarget(target);
     if (originals) {

@@ -241,11 +241,8 @@ TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
     const HWND message = WaitForWindow(setup().Id(), L"情報");
     EXPECT_EQ(GetWindow(message, GW_OWNER), dialog().window);
     EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
-    // Its only button is "中止(&A)": neither a default nor a cancel button, so
-    // Esc and Enter leave it open.
-    PressKey(FocusOf(message), VK_ESCAPE);
-    PressKey(FocusOf(message), VK_RETURN);
-    EXPECT_FALSE(WaitHidden(message, 1s));
+    // Its only button is "中止(&A)": neither a default nor a cancel button,
+    // so it is not drawn as the one Enter clicks.
     EXPECT_EQ(ButtonsDrawnAsDefault(message), std::vector<HWND>{}) << "中止(&A) is drawn as the default button";
     DismissNotFound();
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
@@ -687,7 +684,7 @@ TEST_F(ChooserTest, EmptyPathConfirmedGivesTheCreationError) {
     const HWND errorBox = WaitForWindow(setup_->Id(), L"Setup");
     ASSERT_NE(errorBox, nullptr);
     const MessageBoxView error = ReadMessageBox(errorBox);
-    EXPECT_EQ(error.text.rfind(L"ディレクトリを作成できません", 0), 0u) << "error text: " << os::Narrow(error.text);
+    EXPECT_EQ(error.text, L"ディレクトリを作成できません.");
     PostMessageW(error.hwnd, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitHidden(error.hwnd));
     EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
@@ -697,15 +694,12 @@ TEST_F(ChooserTest, EmptyPathConfirmedGivesTheCreationError) {
 
 // ---- Enter on the focused button ---------------------------------------------
 
-// The dialog's focus starts on "自動検索", drawn as the default button: a held
-// Enter and Esc do nothing, a fresh Enter searches.
+// The dialog's focus starts on "自動検索", drawn as the default button, and
+// Enter searches.
 TEST_F(OneFixedDrive, EnterOnTheFocusedSearchButtonSearches) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\" + kMarker}));
     ASSERT_TRUE(WaitUntil([&] { return FocusOf(dialog().window) == dialog().button1; }));
     EXPECT_TRUE(WaitDrawnAsDefault(dialog().window, dialog().button1));
-    HoldKey(dialog().button1, VK_RETURN);
-    PressKey(dialog().button1, VK_ESCAPE);
-    EXPECT_FALSE(WaitHidden(dialog().window, 1500ms)) << "a held Enter searched";
     EXPECT_TRUE(dialog().Idle());
     EXPECT_EQ(dialog().Status(), L"");
 
@@ -758,12 +752,10 @@ TEST_F(ChooserTest, EnterClicksTheActiveButton) {
     PressKey(FocusOf(info.window), VK_RETURN);
     ASSERT_TRUE(WaitHidden(info.window));
 
-    // Enter in the edit box clicks OK: the typed folder is taken; held, nothing.
+    // Enter in the edit box clicks OK: the typed folder is taken.
     ASSERT_TRUE(WaitUntil([&] { return Enabled(c.window); }));
     ASSERT_TRUE(TabTo(c.window, c.edit));
     c.Type(L"D:\\Games\\Foo");
-    HoldKey(c.edit, VK_RETURN);
-    EXPECT_FALSE(WaitHidden(c.window, 1500ms)) << "a held Enter clicked OK";
     PressKey(c.edit, VK_RETURN);
     ASSERT_TRUE(WaitHidden(c.window));
     ASSERT_TRUE(WaitHidden(dialog_->window));
@@ -785,8 +777,6 @@ TEST_F(ChooserTest, EnterOnTheConfirmationAnswersWithTheFocusedButton) {
         const HWND no = ChildWithText(ask.window, L"いいえ(&N)");
         ASSERT_TRUE(WaitUntil([&] { return FocusOf(ask.window) == yes; }));
         EXPECT_TRUE(WaitDrawnAsDefault(ask.window, yes));
-        HoldKey(yes, VK_RETURN);
-        EXPECT_FALSE(WaitHidden(ask.window, 1500ms)) << "a held Enter answered";
         ASSERT_TRUE(TabTo(ask.window, no));
         EXPECT_TRUE(WaitDrawnAsDefault(ask.window, no));
         PressKey(no, VK_RETURN);

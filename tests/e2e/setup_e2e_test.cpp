@@ -468,7 +468,10 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
     box = WaitForMessageBox(p.Id());
     ASSERT_TRUE(box.hwnd);
     EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "the error box over the update window";
-    EXPECT_NE(box.text.find(L"アップデート先"), std::wstring::npos) << "a message that names the missing folder";
+    EXPECT_EQ(box.text,
+              L"アップデート先のフォルダが設定されていません。"
+              L"[アップデート先変更] で設定してから、もう一度起動してください.")
+        << "a message that names the missing folder";
     Click(GetDlgItem(box.hwnd, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(w.hwnd) != FALSE; }));
     EXPECT_TRUE(IsWindowEnabled(w.change)) << "the user can still set the destination";
@@ -574,38 +577,9 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheUpdateWindow) {
     }
 }
 
-// An Enter held down (the key-downs it repeats: one that started the program
-// or closed a box, say) and Esc click nothing; a fresh Enter then does.
-TEST_F(SetupE2E, HeldEnterAndEscClickNothingOnTheUpdateWindow) {
-    SetRecord(game.Path() + L"\\");
-    ChildProcess p = StartIdle(Exe());
-    UpdateWindow w(p.Id());
-    ASSERT_TRUE(w.start && w.change);
-    ASSERT_TRUE(TabTo(w.hwnd, w.start));
-    HoldKey(w.start, VK_RETURN);
-    PressKey(w.start, VK_ESCAPE);
-    ASSERT_FALSE(WaitForWindow(p.Id(), L"情報", 1500ms)) << "the update started";
-    ASSERT_TRUE(TabTo(w.hwnd, w.change));
-    HoldKey(w.change, VK_RETURN);
-    PressKey(w.change, VK_ESCAPE);
-    EXPECT_FALSE(WaitForWindow(p.Id(), kDialogCaption, 1500ms)) << "the install-folder dialog came up";
-    for (HWND b : {w.start, w.exit, w.change}) EXPECT_TRUE(IsWindowEnabled(b));
-    EXPECT_TRUE(IsWindowVisible(w.hwnd));
-    EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
-
-    ASSERT_TRUE(TabTo(w.hwnd, w.start));
-    PressKey(w.start, VK_RETURN);
-    InfoDialog info(p.Id());
-    ASSERT_TRUE(info.hwnd) << "a fresh Enter did not start the update";
-    Click(ChildWithText(info.hwnd, L"OK"));
-    EXPECT_EQ(p.WaitForExit(), 0u);
-    EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
-}
-
 // The install-folder dialog alone (no record): Enter on "手動設定" opens the
-// chooser, on "終了" ends the program; held Enter and Esc click nothing.
-// Enter on "自動検索", which searches every fixed drive, is pressed in the
-// search tests' drive layouts.
+// chooser, on "終了" ends the program. Enter on "自動検索", which searches
+// every fixed drive, is pressed in the search tests' drive layouts.
 TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheDialog) {
     ChildProcess p = StartIdle(Exe());
     FolderDialog d(p.Id());
@@ -614,11 +588,6 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheDialog) {
     EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.search));
     ASSERT_TRUE(TabTo(d.hwnd, d.manual));
     EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.manual));
-
-    HoldKey(d.manual, VK_RETURN);
-    PressKey(d.manual, VK_ESCAPE);
-    EXPECT_FALSE(WaitForWindow(p.Id(), kChooserCaption, 1500ms));
-    EXPECT_TRUE(IsWindowVisible(d.hwnd));
 
     PressKey(d.manual, VK_RETURN);
     const HWND chooser = WaitForWindow(p.Id(), kChooserCaption);

@@ -112,6 +112,7 @@ struct Start {
     std::wstring target;       // the path passed, exactly
     std::wstring folder;       // where the target would be; its listing is compared
     std::optional<Bytes> old;  // the target's bytes before, if it exists (empty for a folder)
+    os::UniqueFile held{};     // a file kept open (by "another program") while the case runs
 };
 
 struct Case {
@@ -119,9 +120,11 @@ struct Case {
     const wchar_t* resource;
     std::function<Start(const ScratchFolder&)> prepare;
     Kind kind;
-    // Expected message; empty for none. "@target" stands for FCreate(target).
+    // Expected message; empty for none. "@target" stands for FCreate(target),
+    // "@temporary" for FCreate of the temporary file beside it.
     std::string message;
-    DWORD code = 0;  // the system's error code the exception carries
+    DWORD code = 0;              // the system's error code the exception carries
+    bool leftoverStays = false;  // a leftover the case made cannot be removed
 };
 
 Start Target(const ScratchFolder& dir, const Bytes& old, DWORD attributes = 0) {
@@ -136,9 +139,23 @@ Start OldTarget(const ScratchFolder& dir, std::size_t size, DWORD attributes = 0
 }
 
 const char* const kTargetMessage = "@target";
+const char* const kTemporaryMessage = "@temporary";
 
 std::string MessageFor(const Case& c, const Start& s) {
-    return c.message == kTargetMessage ? FCreate(s.target) : c.message;
+    if (c.message == kTargetMessage) return FCreate(s.target);
+    if (c.message == kTemporaryMessage) return FCreate(payload::TemporaryPathFor(s.target, kLeftover));
+    return c.message;
+}
+
+// A leftover of a killed run that another program keeps open, sharing
+// reading and writing but not deletion (as an indexer might).
+Start LeftoverHeldOpen(const ScratchFolder& dir) {
+    WriteFileBytes(dir / kLeftover, Bytes(5000, 0xEE));
+    Start s = OldTarget(dir, 300);
+    s.held.reset(CreateFileW((dir / kLeftover).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!s.held) throw std::runtime_error("cannot open the leftover");
+    return s;
 }
 
 // Which file a name stands for and when it was last written: a file written
@@ -172,7 +189,7 @@ void Check(const Case& c, const Start& s) {
     EXPECT_EQ(got.advice, nullptr);
 
     std::set<std::wstring> expected = before;
-    expected.erase(kLeftover);  // a leftover, if the case made one
+    if (!c.leftoverStays) expected.erase(kLeftover);  // a leftover, if the case made one
     if (c.kind == Kind::None) {
         expected.insert(s.target.substr(s.target.find_last_of(L'\\') + 1));
         EXPECT_EQ(ReadFileBytes(s.target), Decoded(c.resource));
@@ -217,6 +234,16 @@ TEST(ExtractResource, Matrix) {
              return OldTarget(d, 300);
          },
          Kind::None, ""},
+        // A leftover that cannot be removed is named, with the system's
+        // code, after the wait for a busy file; the target is not touched.
+        {"leftover held open without delete sharing", L"GOOD", LeftoverHeldOpen, Kind::FCreateError, kTemporaryMessage,
+         ERROR_SHARING_VIOLATION, true},
+        {"leftover is a folder with a file in it", L"GOOD",
+         [](const ScratchFolder& d) {
+             MakePath(d / (kLeftover + L"\\inside.dat"));
+             return OldTarget(d, 300);
+         },
+         Kind::FCreateError, kTemporaryMessage, ERROR_ACCESS_DENIED, true},
         {"folder missing", L"GOOD",
          [](const ScratchFolder& d) {
              return Start{d / (L"存在しない\\" + kGame), d.Path(), std::nullopt};

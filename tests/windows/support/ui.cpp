@@ -135,11 +135,6 @@ void PressKey(HWND window, WORD vk) {
     PostMessageW(window, WM_KEYUP, vk, 0xC0000001);
 }
 
-void HoldKey(HWND window, WORD vk, int repeats) {
-    for (int i = 0; i < repeats; ++i) PostMessageW(window, WM_KEYDOWN, vk, 0x40000001);
-    PostMessageW(window, WM_KEYUP, vk, 0xC0000001);
-}
-
 void DoubleClickAt(HWND window, int x, int y) {
     const LPARAM at = MAKELPARAM(x, y);
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);

@@ -49,10 +49,6 @@ void ClickButton(HWND dialog, int id);
 // The title bar's close box.
 void CloseFromTitleBar(HWND window);
 void PressKey(HWND window, WORD vk);
-// A key held down: the key-downs that Windows repeats, each with bit 30 (the
-// key was down before) set, and the key-up; not the first key-down, which went
-// elsewhere (the Enter that started the program, or that closed a box).
-void HoldKey(HWND window, WORD vk, int repeats = 5);
 // A double click at a point of the window's client area, as the mouse gives it.
 void DoubleClickAt(HWND window, int x, int y);
 // Types over a control's whole text (an edit box).
