@@ -8,7 +8,7 @@
 // For the trees, each run walks the drive
 //   1. by a bare recursive FindFirstFileW walk (the reference),
 //   2. by the search's walk with nothing done on entering a folder,
-//   3. by the dialog's own search (Button1Click), as the user runs it;
+//   3. by the dialog's own search (OnSearchClick), as the user runs it;
 // the marker lies in the folder the search visits last, so every run walks
 // the whole drive and ends with a hit. Then the dialog's search is cancelled
 // a few times, at different moments, by a click on "中止" from another
@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "install/Unit3.h"
+#include "install/folder_dialog.h"
 #include "install/search.h"
 #include "os/handle.h"
 #include "product/names.h"
-#include "shell/Unit1.h"
+#include "shell/update_window.h"
 #include "ui/app.h"
 
 namespace {
@@ -90,7 +90,7 @@ std::wstring TextOf(HWND window) {
 // negative) and times the idle look's return, and presses the only button of
 // the not-found message when it comes. Ends when the search has returned.
 struct User {
-    HWND button1 = nullptr;
+    HWND searchButton = nullptr;
     DWORD dialogThread = 0;
     double cancelAfter = -1;
     HANDLE searchOver = nullptr;
@@ -111,13 +111,13 @@ struct User {
 
     void Run() {
         if (cancelAfter >= 0) {
-            while (TextOf(button1) != kSearching) {
+            while (TextOf(searchButton) != kSearching) {
                 if (Over()) return;
             }
             if (Over(static_cast<DWORD>(cancelAfter * 1000))) return;
             const double clicked = Now();
-            PostMessageW(button1, BM_CLICK, 0, 0);
-            while (TextOf(button1) != kIdle) {
+            PostMessageW(searchButton, BM_CLICK, 0, 0);
+            while (TextOf(searchButton) != kIdle) {
                 if (Over()) return;
             }
             latency = Now() - clicked;
@@ -146,32 +146,36 @@ struct Search {
 // The dialog's search as a click on "自動検索" runs it, with a user beside
 // it who clicks "中止" after `cancelAfter` seconds unless that is negative.
 // Leaves the dialog shown and idle.
-Search DialogSearch(double cancelAfter = -1) {
+Search DialogSearch(install::FolderDialog& dialog, double cancelAfter = -1) {
     User user;
     user.cancelAfter = cancelAfter;
-    Form3->Show();
+    dialog.Show();
     RegDeleteTreeW(HKEY_CURRENT_USER, product::kRecordKey<wchar_t>.text);
     const os::UniqueKernelHandle over(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    user.button1 = Form3->Button1->Handle();
+    user.searchButton = dialog.searchButton->Handle();
     user.dialogThread = GetCurrentThreadId();
     user.searchOver = over.get();
     const os::UniqueKernelHandle thread(CreateThread(nullptr, 0, User::Thread, &user, 0, nullptr));
     const double start = Now();
-    Form3->Button1Click();
+    dialog.OnSearchClick();
     const double seconds = Now() - start;
     SetEvent(over.get());
     WaitForSingleObject(thread.get(), INFINITE);
     // A hit leaves the searching look: one click restores idle.
-    if (Form3->Button1->Caption() != kIdle) Form3->Button1Click();
-    Form3->Show();
+    if (dialog.searchButton->Caption() != kIdle) dialog.OnSearchClick();
+    dialog.Show();
     return {seconds, user.latency};
 }
 
-void StartDialog() {
+// The program's two windows, the update window first, as SETUP.EXE makes
+// them; the dialog shown.
+install::FolderDialog& StartDialog() {
     ui::App().Initialize({product::kFormClass<wchar_t>.text, product::kImageClass<wchar_t>.text});
-    ui::App().CreateForm(Form1);
-    ui::App().CreateForm(Form3);
-    Form3->Show();
+    shell::UpdateWindow& updateWindow = ui::App().CreateForm<shell::UpdateWindow>();
+    install::FolderDialog& dialog = ui::App().CreateForm<install::FolderDialog>();
+    updateWindow.SetFolderDialog(dialog);
+    dialog.Show();
+    return dialog;
 }
 
 // A tree on `root`: its figures, then the cancel latency.
@@ -188,7 +192,7 @@ int BenchTree(const wchar_t* name, const std::wstring& root, int runs, int cance
     }
     const std::wstring marker = last + L"\\" + product::kMarkerFile<wchar_t>.text;
     const os::UniqueFile created(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    StartDialog();
+    install::FolderDialog& folderDialog = StartDialog();
 
     Figures bare, walk, dialog;
     for (int run = 0; run < runs; ++run) {
@@ -207,15 +211,17 @@ int BenchTree(const wchar_t* name, const std::wstring& root, int runs, int cance
             std::printf("walk disagrees: %ld folders, found \"%ls\"\n", entered, found.c_str());
         }
 
-        dialog.Add(DialogSearch().seconds);
-        if (FoundDir != last) std::printf("the dialog's search found \"%ls\"\n", FoundDir.c_str());
+        dialog.Add(DialogSearch(folderDialog).seconds);
+        if (folderDialog.FoundDir() != last) {
+            std::printf("the dialog's search found \"%ls\"\n", folderDialog.FoundDir().c_str());
+        }
     }
     DeleteFileW(marker.c_str());
 
     // Clicks on "中止" spread over the first half of a search.
     Figures latency;
     for (int i = 0; i < cancels; ++i) {
-        const Search s = DialogSearch((0.1 + 0.4 * i / cancels) * dialog.Best());
+        const Search s = DialogSearch(folderDialog, (0.1 + 0.4 * i / cancels) * dialog.Best());
         if (s.cancelLatency >= 0) latency.Add(s.cancelLatency);
     }
 
@@ -223,7 +229,7 @@ int BenchTree(const wchar_t* name, const std::wstring& root, int runs, int cance
     std::printf("  bare FindFirstFileW walk      %8.3f / %8.3f   (reference)\n", bare.Best(), bare.Mean());
     std::printf("  search walk, no status        %8.3f / %8.3f   ratio %.2f\n", walk.Best(), walk.Mean(),
                 walk.Best() / bare.Best());
-    std::printf("  dialog search (Button1Click)  %8.3f / %8.3f   ratio %.2f\n", dialog.Best(), dialog.Mean(),
+    std::printf("  dialog search (OnSearchClick) %8.3f / %8.3f   ratio %.2f\n", dialog.Best(), dialog.Mean(),
                 dialog.Best() / bare.Best());
     std::printf("  per folder: bare walk %.1f us, the dialog's search %.1f us more\n",
                 bare.Best() / static_cast<double>(folders) * 1e6,
@@ -243,9 +249,9 @@ int BenchLinks(int links, int runs) {
     std::wstring found;
     long entered = 0;
     install::SearchFolder(L"C:\\", stop, found, [&entered](const std::wstring&) { ++entered; });
-    StartDialog();
+    install::FolderDialog& folderDialog = StartDialog();
     Figures dialog;
-    for (int run = 0; run < runs; ++run) dialog.Add(DialogSearch().seconds);
+    for (int run = 0; run < runs; ++run) dialog.Add(DialogSearch(folderDialog).seconds);
     std::printf(
         "C: with %d of the profile's folders linked to the home: %ld folders entered, dialog search best %.3f s, mean "
         "%.3f s\n",

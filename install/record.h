@@ -3,11 +3,11 @@
 // itself. The folder is stored with its trailing "\"; a record that lacks it
 // (some installer's) reads back with it.
 //
-// TRegIniFile treats a registry key path as an ini file: subkeys are sections,
-// named values are entries. Every use creates one, does one read or one write,
-// and lets it go. Strings go through the W functions; the registry keeps text
-// as UTF-16 either way, so the game's ANSI reads see what an ANSI write would
-// have stored.
+// RegistrySections reads a registry key path as an ini file: its subkeys are
+// the sections, their named values the entries. Every use of the record
+// creates one, does one read or one write, and lets it go. Strings go through
+// the W functions; the registry keeps text as UTF-16 either way, so the game's
+// ANSI reads see what an ANSI write would have stored.
 #pragma once
 
 #include <string>
@@ -18,18 +18,21 @@
 
 namespace install {
 
+// A failure of the registry carries the status code the registry returned as
+// its system error; a value of the wrong type carries none.
 class ERegistryException : public base::Exception {
 public:
     using Exception::Exception;
 };
 
-class TRegIniFile {
+class RegistrySections {
 public:
     // Opens the key path below HKEY_CURRENT_USER with full access, creating it
     // when missing, or else for reading only; a failure is not reported (reads
     // then give their default, writes fail as if the section could not be
-    // created). Reads ask for no more than read access, as the game does.
-    explicit TRegIniFile(std::wstring_view keyPath);
+    // created, with the status of the key path's creation). Reads ask for no
+    // more than read access, as the game does.
+    explicit RegistrySections(std::wstring_view keyPath);
 
     // The default when the section cannot be opened or the value is missing;
     // "" for a zero-length value; a REG_SZ or REG_EXPAND_SZ value up to its
@@ -45,6 +48,9 @@ public:
 
 private:
     os::UniqueKey key_;
+    // Why the key path could not be opened with full access; ERROR_SUCCESS
+    // when it could.
+    LONG createStatus_ = ERROR_SUCCESS;
 };
 
 // The record as its callers use it: the recorded folder, "" when none. It

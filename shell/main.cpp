@@ -3,11 +3,11 @@
 // runs or the guard cannot be taken, 0 otherwise).
 #include <windows.h>
 
-#include "install/Unit3.h"
+#include "install/folder_dialog.h"
 #include "os/dll_search.h"
 #include "os/handle.h"
 #include "product/names.h"
-#include "shell/Unit1.h"
+#include "shell/update_window.h"
 #include "ui/app.h"
 #include "ui/error_box.h"
 
@@ -27,8 +27,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // then ends normally; errors inside event handlers never get this far.
     ui::RunGuarded([] {
         ui::App().Initialize({product::kFormClass<wchar_t>.text, product::kImageClass<wchar_t>.text});
-        ui::App().CreateForm(Form1);  // the first form: the main window
-        ui::App().CreateForm(Form3);
+        // The first form is the main window; the dialog, made after it, is
+        // owned by it.
+        shell::UpdateWindow& updateWindow = ui::App().CreateForm<shell::UpdateWindow>();
+        updateWindow.SetFolderDialog(ui::App().CreateForm<install::FolderDialog>());
         ui::App().Run();
     });
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include <memory>
-#include <new>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -26,23 +26,16 @@ public:
     // before the first form.
     void Initialize(const WindowClassNames& names);
 
-    // Creates a form; the first one created becomes the main form, whose
-    // closing ends Run. `ref` points at the form before its constructor runs,
-    // so code that runs during construction (the create handler) may use it;
-    // it is null again when the constructor throws. The form lives until the
-    // program ends.
-    template <class F>
-    void CreateForm(F*& ref) {
-        void* const memory = ::operator new(sizeof(F));
-        ref = static_cast<F*>(memory);
-        try {
-            new (memory) F();
-        } catch (...) {
-            ref = nullptr;
-            ::operator delete(memory);
-            throw;
-        }
-        Adopt(std::unique_ptr<Form>(ref));
+    // Creates a form of type F from `args` and returns it once its
+    // constructor (the create handler included) has run; the first form
+    // created becomes the main form, whose closing ends Run. A constructor
+    // that throws leaves nothing behind. The form lives until the program ends.
+    template <class F, class... Args>
+    F& CreateForm(Args&&... args) {
+        auto form = std::make_unique<F>(std::forward<Args>(args)...);
+        F& created = *form;
+        Adopt(std::move(form));
+        return created;
     }
 
     // Shows the main form and dispatches messages until it is closed.

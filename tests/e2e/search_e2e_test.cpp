@@ -55,22 +55,22 @@ const std::wstring kLowerMarker = [] {
 // The install-folder dialog of a running SETUP.EXE; its controls in layout order.
 struct Dialog {
     HWND window = nullptr;
-    HWND button1 = nullptr, button2 = nullptr, button3 = nullptr, label6 = nullptr;
+    HWND search = nullptr, manual = nullptr, exit = nullptr, statusLine = nullptr;
 
     explicit Dialog(const ChildProcess& p) {
         window = WaitForWindow(p.Id(), kDialogCaption);
         if (!window) return;
         const std::vector<HWND> c = Children(window);
         if (c.size() != 9) return;
-        button1 = c[5];
-        button2 = c[6];
-        button3 = c[7];
-        label6 = c[8];
+        search = c[5];
+        manual = c[6];
+        exit = c[7];
+        statusLine = c[8];
     }
-    bool Found() const { return label6 != nullptr; }
-    bool Idle() const { return TextOf(button1) == kIdle && Enabled(button2) && Enabled(button3); }
-    bool SearchingLook() const { return TextOf(button1) == kSearching && !Enabled(button2) && !Enabled(button3); }
-    std::wstring Status() const { return TextOf(label6); }
+    bool Found() const { return statusLine != nullptr; }
+    bool Idle() const { return TextOf(search) == kIdle && Enabled(manual) && Enabled(exit); }
+    bool SearchingLook() const { return TextOf(search) == kSearching && !Enabled(manual) && !Enabled(exit); }
+    std::wstring Status() const { return TextOf(statusLine); }
 };
 
 // One of the program's own message boxes ("情報" or "確認"): its text and buttons.
@@ -150,7 +150,7 @@ TEST_F(OneFixedDrive, FindsTheGameFolderAndOpensTheUpdateWindow) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Other\\readme.txt", L"D:\\Games\\Foo\\" + kMarker}));
     ASSERT_TRUE(dialog().Idle());
 
-    Click(dialog().button1);
+    Click(dialog().search);
     ASSERT_TRUE(WaitHidden(dialog().window));
     EXPECT_EQ(ReadRecord(), L"D:\\\\Games\\Foo\\");
     EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");
@@ -163,7 +163,7 @@ TEST_F(OneFixedDrive, FindsTheGameFolderAndOpensTheUpdateWindow) {
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog().window) != FALSE; }));
     EXPECT_TRUE(dialog().SearchingLook());
     EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");
-    Click(dialog().button1);
+    Click(dialog().search);
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
     EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");
     EXPECT_TRUE(IsWindowVisible(dialog().window));
@@ -186,7 +186,7 @@ class Hit : public SearchTest, public testing::WithParamInterface<HitCase> {};
 
 TEST_P(Hit, RecordsTheFolderAndOpensTheUpdateWindow) {
     ASSERT_NO_FATAL_FAILURE(Start(GetParam().files));
-    for (int i = 0; i < GetParam().clicks; ++i) Click(dialog().button1);
+    for (int i = 0; i < GetParam().clicks; ++i) Click(dialog().search);
     ASSERT_TRUE(WaitHidden(dialog().window));
     EXPECT_EQ(ReadRecord(), GetParam().record);
     EXPECT_EQ(dialog().Status(), GetParam().status);
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\c\\x.txt", L"D:\\" + kMarker + L"\\not-a-marker.txt"}));
-    Click(dialog().button1);
+    Click(dialog().search);
     ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
     EXPECT_TRUE(dialog().SearchingLook());  // idle only once the message is dismissed
     // The message belongs to the dialog, which carries the taskbar button
@@ -252,8 +252,8 @@ TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
 
 TEST_F(OneFixedDrive, CancelTurnsIdleAtOnceAndReportsNothingFound) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt", L"D:\\c\\" + kMarker}));  // below the root: never reached
-    Click(dialog().button1);
-    Click(dialog().button1);
+    Click(dialog().search);
+    Click(dialog().search);
     ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
     EXPECT_TRUE(dialog().Idle());  // before the message: the cancel changed the look at once
     EXPECT_EQ(dialog().Status(), L"検索中 D:\\");
@@ -269,11 +269,11 @@ TEST_F(OneFixedDrive, TheDialogKeepsTheTaskbarButtonWhileSearching) {
     ASSERT_TRUE(busy.OnD());
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
-    Click(dialog().button1);
+    Click(dialog().search);
     ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
     EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
     EXPECT_TRUE(VisibleWindows(setup().Id(), L"情報").empty()) << "the search had ended: the check came too late";
-    Click(dialog().button1);
+    Click(dialog().search);
     DismissNotFound();
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
 }
@@ -282,9 +282,9 @@ TEST_F(OneFixedDrive, TheDialogKeepsTheTaskbarButtonWhileSearching) {
 // its own, the outer one after resuming its walk.
 TEST_F(OneFixedDrive, DoubleClickOnCancelNestsASearch) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt"}));
-    Click(dialog().button1);
-    Click(dialog().button1);
-    Click(dialog().button1);
+    Click(dialog().search);
+    Click(dialog().search);
+    Click(dialog().search);
     for (int report = 1; report <= 2; ++report) {
         SCOPED_TRACE(report);
         ASSERT_NO_FATAL_FAILURE(DismissNotFound());
@@ -299,7 +299,7 @@ TEST_F(OneFixedDrive, DoubleClickOnCancelNestsASearch) {
 // this is) ends after the message.
 TEST_F(OneFixedDrive, CloseDuringASearchTakesEffectWhenItEnds) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt"}));
-    Click(dialog().button1);
+    Click(dialog().search);
     CloseFromTitleBar(dialog().window);
     ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
     EXPECT_TRUE(IsWindowVisible(dialog().window));
@@ -313,7 +313,7 @@ TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
     const DeniedKey denied(HKEY_CURRENT_USER, RecordSectionPath());
     ASSERT_TRUE(denied.Denies());
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\" + kMarker}));
-    Click(dialog().button1);
+    Click(dialog().search);
 
     const MessageBoxView error = WaitForMessageBox(setup().Id());
     ASSERT_NE(error.hwnd, nullptr);
@@ -324,7 +324,7 @@ TEST_F(OneFixedDrive, FailingRecordWriteLeavesTheSearchingLook) {
     ASSERT_TRUE(WaitHidden(error.hwnd));
     EXPECT_TRUE(IsWindowVisible(dialog().window));
     EXPECT_TRUE(dialog().SearchingLook());
-    Click(dialog().button1);
+    Click(dialog().search);
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
     EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");  // the cancel path: no new search
 }
@@ -338,7 +338,7 @@ TEST_F(TwoFixedDrives, CloseDuringASearchThatFindsTheFolder) {
     const BusyTree busy;
     ASSERT_TRUE(busy.OnD());
     ASSERT_NO_FATAL_FAILURE(Start({L"E:\\Game\\" + kMarker}));
-    Click(dialog().button1);
+    Click(dialog().search);
     ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
     CloseFromTitleBar(dialog().window);
     ASSERT_TRUE(WaitHidden(dialog().window, kWholeWalk));
@@ -355,10 +355,10 @@ TEST_F(TwoFixedDrives, NestedSearchWithoutAHitHandsBackToTheOuterWalk) {
     const BusyTree busy;
     ASSERT_TRUE(busy.OnD());
     ASSERT_NO_FATAL_FAILURE(Start());
-    Click(dialog().button1);
+    Click(dialog().search);
     ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
-    Click(dialog().button1);  // cancel
-    Click(dialog().button1);  // a new search inside the cancelled one
+    Click(dialog().search);  // cancel
+    Click(dialog().search);  // a new search inside the cancelled one
     const Box box(setup(), L"情報", kWholeWalk);
     ASSERT_NE(box.window, nullptr);
     EXPECT_EQ(box.text, kNotFound);
@@ -383,7 +383,7 @@ using NonFixedDrives = SearchTest;
 
 TEST_F(NonFixedDrives, MarkersOnlyOnRemovableNetworkAndCdDrivesAreNotFound) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\" + kMarker, L"E:\\Games\\" + kMarker, L"F:\\" + kMarker, L"G:\\empty\\"}));
-    Click(dialog().button1);
+    Click(dialog().search);
     ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
     EXPECT_EQ(dialog().Status(), L"検索中 G:\\\\empty");  // only G: was walked
     DismissNotFound();
@@ -395,7 +395,7 @@ using NoFixedDrive = SearchTest;
 
 TEST_F(NoFixedDrive, ReportsAtOnceWithoutEnteringAnyFolder) {
     ASSERT_NO_FATAL_FAILURE(Start({}, L"C:\\"));  // there is no D:
-    Click(dialog().button1);
+    Click(dialog().search);
     ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
     EXPECT_EQ(dialog().Status(), L"");
     DismissNotFound();
@@ -410,7 +410,7 @@ struct Chooser {
     HWND edit = nullptr, tree = nullptr, files = nullptr, drives = nullptr;
 
     Chooser(const ChildProcess& p, const Dialog& dialog) {
-        Click(dialog.button2);
+        Click(dialog.manual);
         window = WaitForWindow(p.Id(), kChooserCaption);
         if (!window) return;
         const auto edits = ChildrenOfClass(window, L"Edit");
@@ -644,8 +644,9 @@ TEST_F(ChooserTest, MissingFolderIsCreatedOnlyAfterYes) {
     EXPECT_EQ(ReadRecord(), std::nullopt);
 }
 
-// A chosen game folder whose record cannot be written: the error box, and the
-// dialog stays open without a record.
+// A chosen game folder whose record cannot be written: the error box, with the
+// registry's reason below the message, and the dialog stays open without a
+// record.
 TEST_F(ChooserTest, RecordThatCannotBeWrittenLeavesTheDialogOpen) {
     const DeniedKey denied(HKEY_CURRENT_USER, RecordSectionPath());
     ASSERT_TRUE(denied.Denies());
@@ -658,7 +659,8 @@ TEST_F(ChooserTest, RecordThatCannotBeWrittenLeavesTheDialogOpen) {
     const MessageBoxView error = WaitForMessageBox(setup_->Id());
     ASSERT_NE(error.hwnd, nullptr);
     EXPECT_EQ(error.caption, L"Setup");
-    EXPECT_EQ(error.text, L"キー " + std::wstring(product::kRecordSection<wchar_t>.text) + L" の作成に失敗しました.");
+    EXPECT_EQ(error.text, L"キー " + std::wstring(product::kRecordSection<wchar_t>.text) + L" の作成に失敗しました.\n" +
+                              SystemMessageLine(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(IsWindowVisible(dialog_->window));
     PostMessageW(error.hwnd, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitHidden(error.hwnd));
@@ -698,12 +700,12 @@ TEST_F(ChooserTest, EmptyPathConfirmedGivesTheCreationError) {
 // Enter searches.
 TEST_F(OneFixedDrive, EnterOnTheFocusedSearchButtonSearches) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\" + kMarker}));
-    ASSERT_TRUE(WaitUntil([&] { return FocusOf(dialog().window) == dialog().button1; }));
-    EXPECT_TRUE(WaitDrawnAsDefault(dialog().window, dialog().button1));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(dialog().window) == dialog().search; }));
+    EXPECT_TRUE(WaitDrawnAsDefault(dialog().window, dialog().search));
     EXPECT_TRUE(dialog().Idle());
     EXPECT_EQ(dialog().Status(), L"");
 
-    PressKey(dialog().button1, VK_RETURN);
+    PressKey(dialog().search, VK_RETURN);
     ASSERT_TRUE(WaitHidden(dialog().window));
     EXPECT_EQ(ReadRecord(), L"D:\\\\Games\\Foo\\");
     EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);

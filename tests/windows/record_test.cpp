@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +24,10 @@ extern bool g_failDataFetch;
 namespace {
 
 using install::ERegistryException;
-using install::TRegIniFile;
+using install::RegistrySections;
 
 // The record's names (product/names.h): its key path, section and value. The
-// TRegIniFile tests take them too, below their scratch key.
+// RegistrySections tests take them too, below their scratch key.
 const std::wstring kKey = product::kRecordKey<wchar_t>.text;
 const std::wstring kSection = product::kRecordSection<wchar_t>.text;
 const std::wstring kValue = product::kRecordValue<wchar_t>.text;
@@ -54,7 +55,7 @@ protected:
         RegDeleteKeyW(HKEY_CURRENT_USER, scratch_.c_str());
     }
 
-    // A key path for TRegIniFile (relative to HKEY_CURRENT_USER) that lies
+    // A key path for RegistrySections (relative to HKEY_CURRENT_USER) that lies
     // below the scratch key at `sub`.
     std::wstring Path(const std::wstring& sub = kKey) const { return scratch_ + L"\\" + sub; }
 
@@ -102,19 +103,26 @@ protected:
     os::UniqueKey scratchKey_;
 };
 
+// What an ERegistryException that `f` throws carries: its message and the
+// registry's status code.
+struct Failure {
+    std::string message = "(no ERegistryException)";
+    std::uint32_t code = 0;
+};
+
 template <typename F>
-std::string MessageOf(F&& f) {
+Failure FailureOf(F&& f) {
     try {
         f();
     } catch (const ERegistryException& e) {
-        return e.message();
+        return {e.message(), e.systemError()};
     }
-    return "(no ERegistryException)";
+    return {};
 }
 
 TEST_F(RecordTest, ConstructionCreatesTheKeyPathAndAReadWithoutItGivesTheDefault) {
     ASSERT_FALSE(KeyExists(kKey));
-    TRegIniFile reg(Path(kKey));
+    RegistrySections reg(Path(kKey));
     EXPECT_TRUE(KeyExists(kKey));
     EXPECT_EQ(reg.ReadString(kSection, kValue, L"default"), L"default");
     EXPECT_EQ(reg.ReadString(kSection, kValue, L""), L"");
@@ -163,63 +171,100 @@ TEST_F(RecordTest, ReadStringFollowsTheStoredTypeAndSize) {
         }
         if (c.type != REG_NONE) SetRaw(sub + L"\\" + kSection, c.type, c.data);
 
-        TRegIniFile reg(Path(sub));
+        RegistrySections reg(Path(sub));
         if (c.error) {
-            EXPECT_EQ(MessageOf([&] { reg.ReadString(kSection, kValue, L"default"); }), c.error);
+            const Failure failure = FailureOf([&] { reg.ReadString(kSection, kValue, L"default"); });
+            EXPECT_EQ(failure.message, c.error);
+            EXPECT_EQ(failure.code, 0u) << "the registry did not fail";
         } else {
             EXPECT_EQ(reg.ReadString(kSection, kValue, L"default"), c.expected);
         }
     }
 }
 
-TEST_F(RecordTest, DataThatCannotBeFetchedRaisesTheFetchError) {
+TEST_F(RecordTest, DataThatCannotBeFetchedRaisesTheFetchErrorWithItsStatus) {
     SetRaw(kSectionPath, REG_SZ, Bytes16(L"C:\\Games\\"));
-    TRegIniFile reg(Path(kKey));
+    RegistrySections reg(Path(kKey));
     install::testing::g_failDataFetch = true;
-    EXPECT_EQ(MessageOf([&] { reg.ReadString(kSection, kValue, L""); }),
-              "'" + os::Narrow(kValue) + "' の取得に失敗しました");
+    const Failure failure = FailureOf([&] { reg.ReadString(kSection, kValue, L""); });
+    EXPECT_EQ(failure.message, "'" + os::Narrow(kValue) + "' の取得に失敗しました");
+    EXPECT_EQ(failure.code, std::uint32_t(ERROR_MORE_DATA)) << "the status the failing fetch stands in for";
     install::testing::g_failDataFetch = false;
     EXPECT_EQ(reg.ReadString(kSection, kValue, L""), L"C:\\Games\\");
 }
 
 TEST_F(RecordTest, WriteCreatesTheSectionAndStoresAStringWithItsNul) {
-    TRegIniFile(Path(kKey)).WriteString(kSection, kValue, L"C:\\\\Games\\Foo\\");
+    RegistrySections(Path(kKey)).WriteString(kSection, kValue, L"C:\\\\Games\\Foo\\");
     const auto raw = GetRaw(kSectionPath);
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->type, DWORD(REG_SZ));
     EXPECT_EQ(raw->data, Bytes16(L"C:\\\\Games\\Foo\\"));
-    EXPECT_EQ(TRegIniFile(Path(kKey)).ReadString(kSection, kValue, L"x"), L"C:\\\\Games\\Foo\\");
+    EXPECT_EQ(RegistrySections(Path(kKey)).ReadString(kSection, kValue, L"x"), L"C:\\\\Games\\Foo\\");
 }
 
 TEST_F(RecordTest, WriteReplacesAValueOfAnotherType) {
     SetRaw(kSectionPath, REG_DWORD, {7, 0, 0, 0});
-    TRegIniFile(Path(kKey)).WriteString(kSection, kValue, L"D:\\");
+    RegistrySections(Path(kKey)).WriteString(kSection, kValue, L"D:\\");
     const auto raw = GetRaw(kSectionPath);
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->type, DWORD(REG_SZ));
     EXPECT_EQ(raw->data, Bytes16(L"D:\\"));
 }
 
+// Each failure carries the status that the registry returned for the same
+// call, made here once more.
 TEST_F(RecordTest, WriteFailuresNameTheSectionOrTheValueAndLeaveTheOldValue) {
     SetRaw(kSectionPath, REG_SZ, Bytes16(L"C:\\Old\\"));
     {
         // A section that cannot be opened for full access cannot be created.
         const testsupport::DeniedKey denied(HKEY_CURRENT_USER, Path(kSectionPath));
         ASSERT_TRUE(denied.Denies());
-        TRegIniFile reg(Path(kKey));
-        EXPECT_EQ(MessageOf([&] { reg.WriteString(kSection, kValue, L"C:\\New\\"); }),
-                  "キー " + os::Narrow(kSection) + " の作成に失敗しました");
+        os::UniqueKey probe;
+        const LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, Path(kSectionPath).c_str(), 0, nullptr, 0,
+                                            KEY_ALL_ACCESS, nullptr, probe.put(), nullptr);
+        ASSERT_NE(status, ERROR_SUCCESS);
+        RegistrySections reg(Path(kKey));
+        const Failure failure = FailureOf([&] { reg.WriteString(kSection, kValue, L"C:\\New\\"); });
+        EXPECT_EQ(failure.message, "キー " + os::Narrow(kSection) + " の作成に失敗しました");
+        EXPECT_EQ(failure.code, std::uint32_t(status));
     }
     {
         // The registry takes value names of up to 16,383 characters.
         const std::string longName(16384, 'n');
-        TRegIniFile reg(Path(kKey));
-        EXPECT_EQ(MessageOf([&] { reg.WriteString(kSection, os::Widen(longName), L"C:\\New\\"); }),
-                  "'" + longName + "' の設定に失敗しました");
+        os::UniqueKey section;
+        ASSERT_EQ(RegOpenKeyExW(scratchKey_.get(), kSectionPath.c_str(), 0, KEY_ALL_ACCESS, section.put()),
+                  ERROR_SUCCESS);
+        const BYTE data[] = {'x', 0, 0, 0};
+        const LONG status = RegSetValueExW(section.get(), os::Widen(longName).c_str(), 0, REG_SZ, data, sizeof data);
+        ASSERT_NE(status, ERROR_SUCCESS);
+        RegistrySections reg(Path(kKey));
+        const Failure failure = FailureOf([&] { reg.WriteString(kSection, os::Widen(longName), L"C:\\New\\"); });
+        EXPECT_EQ(failure.message, "'" + longName + "' の設定に失敗しました");
+        EXPECT_EQ(failure.code, std::uint32_t(status));
     }
     const auto raw = GetRaw(kSectionPath);
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->data, Bytes16(L"C:\\Old\\"));
+}
+
+// A key path that can be neither created nor opened (its parent denies
+// creating subkeys): reads give their default, and a write fails as the
+// section's creation, with the status of the key path's creation.
+TEST_F(RecordTest, AKeyPathThatCannotBeCreatedFailsTheWriteWithTheRegistrysStatus) {
+    const testsupport::DeniedKey denied(HKEY_CURRENT_USER, Path(L"Policy"));
+    ASSERT_TRUE(denied.Denies());
+    const std::wstring keyPath = Path(L"Policy\\" + kKey);
+    os::UniqueKey probe;
+    const LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                        probe.put(), nullptr);
+    ASSERT_NE(status, ERROR_SUCCESS);
+
+    RegistrySections reg(keyPath);
+    EXPECT_EQ(reg.ReadString(kSection, kValue, L"default"), L"default");
+    const Failure failure = FailureOf([&] { reg.WriteString(kSection, kValue, L"C:\\New\\"); });
+    EXPECT_EQ(failure.message, "キー " + os::Narrow(kSection) + " の作成に失敗しました");
+    EXPECT_EQ(failure.code, std::uint32_t(status));
+    EXPECT_FALSE(KeyExists(L"Policy\\" + kKey));
 }
 
 // A record that can be read but not written: its section, or the key path
@@ -234,7 +279,7 @@ TEST_F(RecordTest, ARecordThatCannotBeWrittenIsStillRead) {
         SetRaw(kSectionPath, REG_SZ, Bytes16(folder));
         const testsupport::DeniedKey deny(HKEY_CURRENT_USER, Path(denied));
         ASSERT_TRUE(deny.Denies());
-        EXPECT_EQ(TRegIniFile(Path(kKey)).ReadString(kSection, kValue, L"default"), folder);
+        EXPECT_EQ(RegistrySections(Path(kKey)).ReadString(kSection, kValue, L"default"), folder);
     }
     SetRaw(kSectionPath, REG_SZ, Bytes16(folder));
     const testsupport::DeniedKey deny(HKEY_CURRENT_USER, Path(kSectionPath));

@@ -1,32 +1,31 @@
-#include "shell/Unit1.h"
+#include "shell/update_window.h"
 
 #include "base/exception.h"
-#include "install/Unit3.h"
+#include "install/folder_dialog.h"
 #include "install/record.h"
 #include "os/unicode.h"
 #include "payload/update/extract.h"
 #include "product/names.h"
 #include "ui/message_dlg.h"
 
-TForm1* Form1 = nullptr;
-std::wstring TargetDir;
-
+namespace shell {
 namespace {
 
-const ui::FormDef<TForm1> kLayout = {
+const ui::FormDef<UpdateWindow> kLayout = {
     .caption = L"トルヴェリン・アップデーター",
     .border = ui::Border::Sizeable,
     .sizeOf = ui::SizeOf::Outer,
     .width = 538,
     .height = 291,
-    .onCreate = &TForm1::FormCreate,
-    .onShow = &TForm1::FormShow,
+    .onCreate = &UpdateWindow::OnCreate,
+    .onShow = &UpdateWindow::OnShow,
     .controls =
         {
-            {&TForm1::Image1, 8, 8, 512, 193},
-            {&TForm1::Button1, 8, 216, 113, 33, L"アップデート開始", 0, &TForm1::Button1Click},
-            {&TForm1::Button3, 432, 216, 83, 33, L"終了", 1, &TForm1::Button3Click},
-            {&TForm1::Button4, 296, 216, 113, 33, L"アップデート先変更", 2, &TForm1::Button4Click},
+            {&UpdateWindow::banner, 8, 8, 512, 193},
+            {&UpdateWindow::startButton, 8, 216, 113, 33, L"アップデート開始", 0, &UpdateWindow::OnStartClick},
+            {&UpdateWindow::exitButton, 432, 216, 83, 33, L"終了", 1, &UpdateWindow::OnExitClick},
+            {&UpdateWindow::changeFolderButton, 296, 216, 113, 33, L"アップデート先変更", 2,
+             &UpdateWindow::OnChangeFolderClick},
         },
 };
 
@@ -46,9 +45,9 @@ const BannerLine kBanner[] = {
 
 // Only a failed read of the record at the first show leaves the folder empty;
 // the bare file name would then land in whatever the current folder is.
-class ENoTargetDir : public base::Exception {
+class ENoGameDir : public base::Exception {
 public:
-    ENoTargetDir()
+    ENoGameDir()
         : Exception(
               "アップデート先のフォルダが設定されていません。"
               "[アップデート先変更] で設定してから、もう一度起動してください") {}
@@ -62,24 +61,24 @@ constexpr char kPointAtTheGame[] = "[アップデート先変更] で、アッ�
 
 }  // namespace
 
-TForm1::TForm1() { Build(*this, kLayout); }
+UpdateWindow::UpdateWindow() { Build(*this, kLayout); }
 
-void TForm1::FormCreate() {
+void UpdateWindow::OnCreate() {
     CentreOnScreen();
-    TargetDir = install::ReadGameDir();
+    gameDir_ = install::ReadGameDir();
 }
 
-void TForm1::FormShow() {
+void UpdateWindow::OnShow() {
     DrawBanner();
-    if (TargetDir.empty()) {
-        Form3->ShowModal();
-        TargetDir = install::ReadGameDir();
-        if (TargetDir.empty()) Close();
+    if (gameDir_.empty()) {
+        folderDialog_->ShowModal();
+        gameDir_ = install::ReadGameDir();
+        if (gameDir_.empty()) Close();
     }
 }
 
-void TForm1::DrawBanner() {
-    ui::Canvas& canvas = Image1->GetCanvas();
+void UpdateWindow::DrawBanner() {
+    ui::Canvas& canvas = banner->GetCanvas();
     const int h = canvas.Height();
     const int w = canvas.Width();
     for (int i = 0; i < h; ++i) {
@@ -93,19 +92,19 @@ void TForm1::DrawBanner() {
     for (const BannerLine& line : kBanner) canvas.TextAt(10, line.y, line.text);
 }
 
-void TForm1::Button3Click() { Close(); }
+void UpdateWindow::OnExitClick() { Close(); }
 
-void TForm1::Button1Click() {
-    if (TargetDir.empty()) throw ENoTargetDir();
+void UpdateWindow::OnStartClick() {
+    if (gameDir_.empty()) throw ENoGameDir();
     SetButtonsEnabled(false);
     ui::App().ProcessMessages();
-    const std::wstring target = TargetDir + product::kGameExecutable<wchar_t>.text;
+    const std::wstring target = gameDir_ + product::kGameExecutable<wchar_t>.text;
     const payload::Extracted done = ExtractResource(product::kPayloadResource<wchar_t>.text, target);
     if (done == payload::Extracted::NotAnOriginal) {
         // Nothing was written: the buttons are usable again, the focus back on
         // the start button, which lost it when it was disabled.
         SetButtonsEnabled(true);
-        SetFocus(Button1->Handle());
+        SetFocus(startButton->Handle());
         throw base::Exception(os::FillPlaceholder(kNotAnOriginal, target), 0, kPointAtTheGame);
     }
     ui::MessageDlg(done == payload::Extracted::Written ? L"アップデート完了しました"
@@ -114,23 +113,25 @@ void TForm1::Button1Click() {
     Close();
 }
 
-void TForm1::SetButtonsEnabled(bool enabled) {
-    Button1->SetEnabled(enabled);
-    Button4->SetEnabled(enabled);
-    Button3->SetEnabled(enabled);
+void UpdateWindow::SetButtonsEnabled(bool enabled) {
+    startButton->SetEnabled(enabled);
+    changeFolderButton->SetEnabled(enabled);
+    exitButton->SetEnabled(enabled);
 }
 
 // The dialog may have recorded another folder: the update goes there, not
 // into the copy of the game read at start. A record that reads empty keeps
 // the folder the window had.
-void TForm1::Button4Click() {
-    Form3->ShowModal();
-    if (std::wstring folder = install::ReadGameDir(); !folder.empty()) TargetDir = std::move(folder);
+void UpdateWindow::OnChangeFolderClick() {
+    folderDialog_->ShowModal();
+    if (std::wstring folder = install::ReadGameDir(); !folder.empty()) gameDir_ = std::move(folder);
 }
 
-payload::Extracted TForm1::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath) {
+payload::Extracted UpdateWindow::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath) {
     return payload::ExtractResource(
         {product::kPayloadResourceType, resourceName, product::kPayloadInfoResource<wchar_t>.text,
          product::kAcceptedOriginalsResource<wchar_t>.text},
         targetPath, product::kTemporaryFile<wchar_t>.text);
 }
+
+}  // namespace shell

@@ -1,0 +1,55 @@
+// The update window: the program's main window. It centres itself and reads
+// the game folder when created, paints the banner and asks for the folder when
+// first shown, and runs the update on the start button.
+#pragma once
+
+#include <string>
+
+#include "payload/update/extract.h"
+#include "ui/form.h"
+
+namespace install {
+class FolderDialog;
+}
+
+namespace shell {
+
+class UpdateWindow : public ui::Form {
+public:
+    UpdateWindow();
+
+    // The dialog that asks for the game folder: at the first show when none
+    // is recorded, and on the change of destination. Handed over once, before
+    // the window is first shown; it is made after this window, the main one,
+    // which then owns it.
+    void SetFolderDialog(install::FolderDialog& dialog) { folderDialog_ = &dialog; }
+
+    ui::Image* banner = nullptr;
+    ui::Button* startButton = nullptr;
+    ui::Button* exitButton = nullptr;
+    ui::Button* changeFolderButton = nullptr;  // the update destination: the folder dialog again
+
+    void OnCreate();
+    void OnShow();
+    void OnStartClick();
+    void OnExitClick();
+    void OnChangeFolderClick();
+
+private:
+    void DrawBanner();
+    // Start, exit and change of destination, together.
+    void SetButtonsEnabled(bool enabled);
+    // The game carried in the resource `resourceName` over `targetPath`, with
+    // the product's info record, accepted originals and temporary file
+    // (product/names.h).
+    payload::Extracted ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath);
+
+    install::FolderDialog* folderDialog_ = nullptr;
+    // The game folder as the record gives it, final separator included
+    // (install::ReadGameDir). Read when the window is created, again after the
+    // first show's dialog, and after each change of destination that recorded
+    // a folder; the update writes into it.
+    std::wstring gameDir_;
+};
+
+}  // namespace shell
