@@ -29,23 +29,15 @@ if [ -z "${SEARCH_TESTS_BUILT:-}" ]; then
 fi
 out=$WINE_BUILD/search-layouts
 mkdir -p "$out"
-loader=/usr/lib/wine/wine64
-[ "$WINE_ARCH" = win32 ] && loader=/usr/lib/wine/wine
-wineserver=/usr/lib/wine/wineserver
 # A prefix of its own: the layouts remove Z: and retype C:.
-export WINEPREFIX=$WINE_BUILD/wineprefix-search WINEARCH=$WINE_ARCH WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+export WINEPREFIX=$WINE_BUILD/wineprefix-search$WINE_PREFIX_SUFFIX WINEARCH=$WINE_ARCH WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
-
-if [ ! -f "$WINEPREFIX/system.reg" ] && [ -n "${WINE_PREFIX_TEMPLATE:-}" ] &&
-  grep -qx "#arch=$WINE_ARCH" "$WINE_PREFIX_TEMPLATE/system.reg" 2>/dev/null; then
-  mkdir -p "$WINEPREFIX"
-  cp -a "$WINE_PREFIX_TEMPLATE/." "$WINEPREFIX/"
-fi
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$loader" wineboot -i >/dev/null 2>&1
-  "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-  "$wineserver" -w
-fi
+# Through the shared helpers, which also take the flavour's Wine (Wine 10 in
+# its root with WINE_FLAVOUR=wine10); absolute, as the runs start in drive_c.
+scripts=$PWD/scripts
+in_wine() { "$scripts/wine-run" --prefix="$WINEPREFIX" --arch="$WINE_ARCH" "$@"; }
+wineserver=$scripts/wine-server
+in_wine --init
 rm -f "$WINEPREFIX/dosdevices/z:"
 mkdir -p "$WINEPREFIX/drive_c/bin"
 cp "$WINE_SETUP_EXE" "$WINE_BUILD/tests/windows/search_walk_test.exe" \
@@ -92,7 +84,7 @@ layout() {
     fi
   done
   if declare -F "fixture_$name" >/dev/null; then "fixture_$name" "$drives/$name"; fi
-  "$loader" regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
+  in_wine regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
   "$wineserver" -w
   echo "=== layout $name: $specs"
   "$@"
@@ -162,7 +154,7 @@ failed=0
 run() {  # a test program of C:\bin with its arguments
   local exe=$1
   shift
-  if ! (cd "$WINEPREFIX/drive_c" && SETUP_EXE='C:\bin\SETUP.EXE' "$loader" "C:\\bin\\$exe" "$@"); then
+  if ! (cd "$WINEPREFIX/drive_c" && SETUP_EXE='C:\bin\SETUP.EXE' in_wine "C:\\bin\\$exe" "$@"); then
     failed=$((failed + 1))
   fi
 }
@@ -213,7 +205,7 @@ bench_links() {
   for n in 0 1 6; do
     profile_links "$n" "$home" "$profile"
     local line
-    line=$(cd "$WINEPREFIX/drive_c" && "$loader" "C:\\bin\\search_bench.exe" links "$n") || failed=$((failed + 1))
+    line=$(cd "$WINEPREFIX/drive_c" && in_wine "C:\\bin\\search_bench.exe" links "$n") || failed=$((failed + 1))
     echo "$line"
     lines+="$line"$'\n'
   done
@@ -231,7 +223,7 @@ bench_links() {
 if [ "${BENCH:-}" = 1 ]; then
   # Xvfb has no window manager, and Wine waits two seconds for one whenever
   # it hides a window that it lets one manage: not for the benchmark's.
-  "$loader" reg add 'HKCU\Software\Wine\AppDefaults\search_bench.exe\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  in_wine reg add 'HKCU\Software\Wine\AppDefaults\search_bench.exe\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   "$wineserver" -w
   echo "load before the benchmark: $(cut -d' ' -f1-3 /proc/loadavg)"
   layout bench "c:cdrom d:hd" -- run search_bench.exe tree

@@ -21,6 +21,13 @@
 # Everything it started (Xvfb, Wine server, the tmpfs) is stopped at the end,
 # also when a step fails.
 #
+# WINE_FLAVOUR=wine10 (the `windows-wine10` stage of scripts/test.sh) runs
+# steps 3 to 6 under Wine 10 instead, in its Debian 13 root (scripts/wine10-root.sh,
+# made once per machine), with prefixes of its own (build/windows/wineprefix-wine10,
+# wineprefix-search-wine10); where 32-bit code cannot run here, in the emulated
+# machine with that root as a third disk. Step 1's checks are the `windows`
+# stage's and are not repeated.
+#
 # What the tests need of the prefix: C: (scratch folders under the user's Temp),
 # Z: (CTest passes the test programs' host paths, which Wine maps through Z:),
 # HKEY_CURRENT_USER (scratch keys; the game folder record is saved and put
@@ -36,15 +43,23 @@ if [ -z "${WINDOWS_TESTS_BUILT:-}" ]; then
   echo "--- the product: i686 SETUP.EXE"
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j "$jobs"
-  ctest --preset windows -L nowine
-  echo "--- the stub's size (a report, not a check)"
-  bash scripts/stub-size.sh --top 8
+  if [ "${WINE_FLAVOUR:-}" != wine10 ]; then
+    ctest --preset windows -L nowine
+    echo "--- the stub's size (a report, not a check)"
+    bash scripts/stub-size.sh --top 8
+  fi
 fi
 
 wine_pick_flavour
 if [ "$WINE_PRESET" != windows ]; then
   why="this host cannot execute 32-bit code"
   [ "${UPDATER_I686_GUEST:-}" != 1 ] || why="UPDATER_I686_GUEST=1"
+  if [ "${WINE_FLAVOUR:-}" = wine10 ]; then
+    echo "--- $why: the i686 build's Windows tests run under Wine 10's wine32 in an emulated x86-64 machine"
+    bash scripts/guest-run.sh --wine10 --bring build/windows/Testing -- \
+      'WINE_FLAVOUR=wine10 WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh'
+    exit 0  # the root has no wine64 for the x86_64 build
+  fi
   echo "--- $why: the i686 build's Windows tests run under wine32 in an emulated x86-64 machine"
   bash scripts/guest-run.sh --bring build/windows/Testing -- 'WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh'
   # Opt-in: with the image built from scratch, the x86_64 run on top would take
@@ -57,7 +72,7 @@ if [ "$WINE_PRESET" != windows ]; then
   cmake --preset "$WINE_PRESET" >/dev/null
   cmake --build --preset "$WINE_PRESET" -j "$jobs"
 fi
-echo "--- Windows tests: preset $WINE_PRESET under ${WINE_ARCH/win/wine}"
+echo "--- Windows tests: preset $WINE_PRESET under ${WINE_ARCH/win/wine}${WINE_FLAVOUR:+ ($WINE_FLAVOUR)}"
 
 full_disk="$WINE_BUILD/full-disk"
 drive_t="$WINE_PREFIX/dosdevices/t:"

@@ -5,11 +5,16 @@
 # stretches the windows of programs that declare no DPI awareness, as
 # Windows 8.1 to 11 do; Debian 12 has only Wine 8.
 #
-#   scripts/wine10-root.sh     make the root unless it is cached; prints its folder
+#   scripts/wine10-root.sh           make the root unless it is cached; prints its folder
+#   scripts/wine10-root.sh --image   the same, and an ext4 image of it beside it
+#                                    (<root>.img, made once), for the emulated test
+#                                    machine (scripts/guest-run.sh --wine10); prints
+#                                    the image's path
 #
 # Made once per machine into ${UPDATER_WINE10_CACHE:-/var/cache/updater-wine10},
-# outside the clone, keyed by a hash of this script: a changed recipe makes a
-# new root and the old ones go. It is built in a temporary folder and renamed
+# outside the clone, keyed by a hash of its recipe (the suite, the packages
+# and what is done in the root): a changed recipe makes a new root and the old
+# ones go. It is built in a temporary folder and renamed
 # when complete, so a killed build never leaves a root that counts as made;
 # its mounts (/proc, /dev for apt) live in a private mount namespace and end
 # with it. Debian 13's packages are kept in the cache's debs/ for the next
@@ -19,8 +24,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cache=${UPDATER_WINE10_CACHE:-/var/cache/updater-wine10}
-key=$(sha256sum <scripts/wine10-root.sh | cut -c1-16)
-root=$cache/$key
+suite=trixie
 packages=(
   wine wine32:i386 locales
   # Wine's X11 driver loads these (recommends of Wine, left out with the rest
@@ -30,10 +34,6 @@ packages=(
   # the faces the host's Wine 8 has
   fonts-ipafont-gothic fonts-noto-cjk fonts-wine
 )
-
-say() { echo "wine10-root: $*" >&2; }
-fail() { echo "wine10-root: FAILED: $*" >&2; exit 1; }
-sound() { [ -f "$1/.wine10-root" ] && [ -x "$1/usr/lib/wine/wine" ]; }
 
 # The build itself, run again by this script in a mount namespace of its own.
 if [ "${1:-}" = --build-in ]; then
@@ -50,6 +50,33 @@ if [ "${1:-}" = --build-in ]; then
   grep -q '^ja_JP.UTF-8 UTF-8' "$tree/etc/locale.gen" || echo 'ja_JP.UTF-8 UTF-8' >>"$tree/etc/locale.gen"
   in_root locale-gen
   rm -f "$tree/usr/sbin/policy-rc.d"
+  exit 0
+fi
+# (The recipe ends here: what is above, from the suite on, makes the key.)
+key=$(sed -n '/^suite=/,/^# (The recipe ends here/p' scripts/wine10-root.sh | sha256sum | cut -c1-16)
+root=$cache/$key
+
+say() { echo "wine10-root: $*" >&2; }
+fail() { echo "wine10-root: FAILED: $*" >&2; exit 1; }
+sound() { [ -f "$1/.wine10-root" ] && [ -x "$1/usr/lib/wine/wine" ]; }
+
+# --image: the root's disk image, made through a temporary file and renamed.
+if [ "${1:-}" = --image ]; then
+  root=$(bash "$0")
+  if [ ! -f "$root.img" ]; then
+    command -v mke2fs >/dev/null || fail "mke2fs is missing (scripts/install-deps.sh installs it)"
+    exec 9>"$cache/.lock"
+    flock 9
+    if [ ! -f "$root.img" ]; then
+      say "making the root's disk image $root.img"
+      used=$(du -sm --one-file-system "$root" | cut -f1)
+      # Room for Wine's scratch files in the root's /tmp; the file is sparse.
+      mke2fs -q -F -t ext4 -L wine10-root -d "$root" "$root.img.new" "$(( used + used / 4 + 256 ))M" >&2 ||
+        fail "could not make the root's disk image"
+      mv "$root.img.new" "$root.img"
+    fi
+  fi
+  echo "$root.img"
   exit 0
 fi
 
@@ -88,7 +115,7 @@ seed() {
   return 0
 }
 step "seeding the package cache" seed
-step "debootstrap trixie from $mirror" debootstrap --variant=minbase --arch=amd64 trixie "$tree" "$mirror"
+step "debootstrap $suite from $mirror" debootstrap --variant=minbase --arch=amd64 "$suite" "$tree" "$mirror"
 step "installing Wine 10 and the fonts" unshare --mount --propagation private "$0" --build-in "$tree"
 keep_debs() {
   rm -rf "$cache/debs.new" && mkdir "$cache/debs.new" &&
@@ -97,12 +124,13 @@ keep_debs() {
     rm -rf "$tree"/var/cache/apt/archives/*.deb "$tree"/var/lib/apt/lists/*
 }
 step "keeping the packages for the next build" keep_debs
-wine_version=$(chroot "$tree" /usr/lib/wine/wine --version 2>/dev/null || echo "wine32 cannot start on this host")
+wine_version="wine $(chroot "$tree" dpkg-query -W -f='${Version}' wine32:i386)"
 echo "$key $wine_version" >"$tree/.wine10-root"
 
 # In place atomically; roots of older recipes go.
 for old in "$cache"/*; do
-  [ -d "$old" ] && [ "$old" != "$cache/debs" ] && [ "$old" != "$root" ] && rm -rf --one-file-system "$old"
+  case "$old" in "$cache/debs" | "$root" | "$root.img") continue ;; esac
+  rm -rf --one-file-system "$old"
 done
 mv "$tree" "$root"
 say "root $key made in $(( SECONDS - started )) s: $wine_version, $(du -sh "$root" | cut -f1)"
