@@ -218,6 +218,12 @@ while [ $SECONDS -lt $deadline ]; do
   break
 done
 if [ -z "$window" ]; then
+  if kill -0 "$setup_pid" 2>/dev/null; then
+    # Whatever it shows instead, in the picture; then it is stopped.
+    import -window root screenshots/setup-no-window.png
+    echo "SETUP.EXE showed no update window within $seconds seconds: stopping it (screenshots/setup-no-window.png)"
+    wine_server -k >/dev/null 2>&1 || true
+  fi
   status=0
   wait "$setup_pid" || status=$?
   echo "SETUP.EXE showed no update window and ended with exit code $status"
