@@ -104,7 +104,7 @@ step() {  # step WHAT COMMAND...: one progress line, the details in the log
   fi
 }
 
-say "making the Debian 13 root $key with Wine 10 in $cache (about a minute or two)"
+say "making the Debian 13 root $key with Wine 10 in $cache (4 to 9 minutes on 2 busy cores)"
 # Packages an earlier build downloaded are not fetched again.
 seed() {
   mkdir -p "$tree/var/cache/apt/archives/partial"
