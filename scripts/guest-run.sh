@@ -12,6 +12,9 @@
 #                 the clone, e.g. screenshots) back over the same place here
 #   --minutes N   deadline for the whole run (default 75): past it the machine
 #                 is powered off and the run fails
+#   --wine10      also attach the Wine 10 root (scripts/wine10-root.sh
+#                 --image) as a third disk, read through a snapshot; the
+#                 command finds it in WINE10_ROOT (WINE_FLAVOUR=wine10)
 #
 # The machine (scripts/guest/boot.sh) boots from the cached image of
 # scripts/guest-image.sh through a snapshot (the image is never written), with
@@ -28,10 +31,12 @@ clone=$PWD
 
 bring=()
 minutes=75
+wine10=
 while [ $# -gt 0 ]; do
   case "$1" in
     --bring) bring+=("$2"); shift ;;
     --minutes) minutes=$2; shift ;;
+    --wine10) wine10=1 ;;
     --) shift; break ;;
     *) echo "guest-run: unknown option $1" >&2; exit 2 ;;
   esac
@@ -46,6 +51,11 @@ command -v qemu-system-x86_64 >/dev/null || fail "qemu-system-x86_64 is missing 
 
 image=$(bash scripts/guest-image.sh | tail -n 1) || fail "the test machine's image could not be built"
 [ -f "$image/rootfs.img" ] || fail "no image at '$image'"
+
+wine10_img=
+if [ -n "$wine10" ]; then
+  wine10_img=$(bash scripts/wine10-root.sh --image) || fail "the Wine 10 root could not be made"
+fi
 
 # The run disk: the image's init hands over to run-init on it.
 run=${GUEST_RUN_DIR:-$clone/build/guest-run}
@@ -79,7 +89,7 @@ echo "guest-run: run disk ready ($used MiB) in $(( SECONDS - started )) s; booti
 
 console=$run/console.log
 . scripts/guest/boot.sh
-guest_boot "$image" on "$run/run.img" "$console" "$run/qemu.log"
+guest_boot "$image" on "$run/run.img" "$console" "$run/qemu.log" "$wine10_img"
 trap guest_stop EXIT
 
 # The console, as it comes (the serial line ends its lines with CR LF).

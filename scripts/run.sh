@@ -3,7 +3,7 @@
 # demo game folder, so that the update window comes up.
 #
 #   scripts/run.sh [--i686] [--payload EXE | --container FILE] [--no-record] [--seconds N]
-#                  [--replaces [--game old|new|other]]
+#                  [--replaces [--game old|new|other]] [--dpi N]
 #
 #   --payload EXE     carry this game executable (packed by paypack at build
 #                     time); the environment variable SETUP_PAYLOAD does the same
@@ -23,6 +23,12 @@
 #                     and writes nothing) or other (another program, Wine's
 #                     notepad.exe: with --replaces, the update refuses it and
 #                     writes nothing)
+#   --dpi N           the screen's DPI for this run (Wine's LogPixels: 120, 144,
+#                     192 for 125, 150, 200 %), in a prefix of its own
+#                     (build/<preset>/wineprefix-<N>dpi), so that no test runs at it
+#                     later. WINE_FLAVOUR=wine10 runs under Wine 10, which
+#                     stretches a window that declares no DPI awareness as
+#                     Windows does; Wine 8 never does
 #   --i686            run the shipped i686 build under wine32 even where this
 #                     machine cannot execute 32-bit code: then it runs headless
 #                     in the emulated test machine (scripts/guest-run.sh; the
@@ -59,6 +65,7 @@ record=1
 seconds=90
 i686=
 replaces=
+dpi=
 game_holds=old
 pass=()  # the options for the run inside the test machine
 while [ $# -gt 0 ]; do
@@ -68,6 +75,7 @@ while [ $# -gt 0 ]; do
     --no-record) record=; pass+=(--no-record) ;;
     --seconds) seconds=$2; pass+=(--seconds "$2"); shift ;;
     --i686) i686=1 ;;
+    --dpi) dpi=$2; pass+=(--dpi "$2"); shift ;;
     --replaces) replaces=1; pass+=(--replaces) ;;
     --game)
       case "${2:-}" in old|new|other) game_holds=$2 ;; *) echo "run.sh: --game old, new or other" >&2; exit 2 ;; esac
@@ -109,6 +117,8 @@ if [ -z "${UPDATER_RUN_BUILT:-}" ]; then
   build windows
 fi
 wine_pick_flavour
+# Wine 10's root has wine32 only: the i686 build, wherever it can run.
+[ "${WINE_FLAVOUR:-}" != wine10 ] || i686=1
 if [ "$WINE_PRESET" != windows ] && [ -n "$i686" ]; then
   why="this machine cannot execute 32-bit code"
   [ "${UPDATER_I686_GUEST:-}" != 1 ] || why="UPDATER_I686_GUEST=1"
@@ -118,8 +128,10 @@ if [ "$WINE_PRESET" != windows ] && [ -n "$i686" ]; then
     cp "$payload" build/windows/carried-game.exe
     pass+=(--payload build/windows/carried-game.exe)
   fi
-  exec bash scripts/guest-run.sh --bring screenshots --minutes 20 -- \
-    "UPDATER_RUN_BUILT=1 bash scripts/run.sh ${pass[*]@Q}"
+  wine10=()
+  [ "${WINE_FLAVOUR:-}" != wine10 ] || wine10=(--wine10)
+  exec bash scripts/guest-run.sh "${wine10[@]}" --bring screenshots --minutes 20 -- \
+    "${WINE_FLAVOUR:+WINE_FLAVOUR=$WINE_FLAVOUR }UPDATER_RUN_BUILT=1 bash scripts/run.sh ${pass[*]@Q}"
 fi
 if [ "$WINE_PRESET" != windows ]; then
   echo "--- this machine cannot execute 32-bit code: building the x86_64 SETUP.EXE to run under wine64"
@@ -139,7 +151,15 @@ if [ -z "$own_display" ]; then
   echo "--- no display of yours: running on a private Xvfb $DISPLAY"
 fi
 
+[ -z "$dpi" ] || WINE_PREFIX=$WINE_BUILD/wineprefix-${dpi}dpi$WINE_PREFIX_SUFFIX
 wine_run --init
+if [ -n "$dpi" ]; then
+  # Wine 10 reads the first, Wine 8 the second; both when their server starts.
+  wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+  wine_run reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+  wine_server -k >/dev/null 2>&1 || true
+  echo "--- $dpi dpi (prefix $WINE_PREFIX)"
+fi
 game="$WINE_PREFIX/drive_c/Games/Torvelin"
 mkdir -p "$game"
 printf 'demo marker\r\n' > "$game/$MARKER_FILE"
@@ -198,6 +218,12 @@ while [ $SECONDS -lt $deadline ]; do
   break
 done
 if [ -z "$window" ]; then
+  if kill -0 "$setup_pid" 2>/dev/null; then
+    # Whatever it shows instead, in the picture; then it is stopped.
+    import -window root screenshots/setup-no-window.png
+    echo "SETUP.EXE showed no update window within $seconds seconds: stopping it (screenshots/setup-no-window.png)"
+    wine_server -k >/dev/null 2>&1 || true
+  fi
   status=0
   wait "$setup_pid" || status=$?
   echo "SETUP.EXE showed no update window and ended with exit code $status"

@@ -26,7 +26,7 @@ search_layouts_begin() {
     cmake --preset "$WINE_PRESET" >/dev/null
     cmake --build --preset "$WINE_PRESET" -j "$jobs"
   fi
-  WINE_PREFIX=$WINE_BUILD/wineprefix-search
+  WINE_PREFIX=$WINE_BUILD/wineprefix-search$WINE_PREFIX_SUFFIX
   drives=$WINE_BUILD/search-layouts/drives
   mkdir -p "$drives"
   trap wine_stop EXIT

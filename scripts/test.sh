@@ -2,7 +2,8 @@
 # Runs every test of the project on a fresh Debian 12 machine (as root, no
 # display needed): installs what is missing, then builds and tests each preset.
 #   scripts/test.sh            everything
-#   scripts/test.sh host ...   only the named stages (host, asan, fuzz, windows)
+#   scripts/test.sh host ...   only the named stages (host, asan, fuzz, windows,
+#                              windows-wine10: the Windows tests again under Wine 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,7 @@ for stage in "${stages[@]}"; do
     asan) preset host-asan ;;
     fuzz) bash fuzz/run.sh ;;
     windows) bash scripts/windows-tests.sh ;;
+    windows-wine10) WINE_FLAVOUR=wine10 bash scripts/windows-tests.sh ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
   esac
 done

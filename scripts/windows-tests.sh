@@ -5,6 +5,8 @@
 # stopping everything it started at the end. Runs on a Debian 12 machine with
 # no display; as root it also runs the full-disk case.
 #   scripts/windows-tests.sh
+# WINE_FLAVOUR=wine10 (the `windows-wine10` stage) runs the tests under Wine 10
+# in its Debian 13 root instead, without the build's checks.
 # Its steps, the flavours and what the tests need are in docs/test-bed.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,15 +19,23 @@ if [ -z "${WINDOWS_TESTS_BUILT:-}" ]; then
   echo "--- the product: i686 SETUP.EXE"
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j "$jobs"
-  ctest --preset windows -L nowine
-  echo "--- the stub's size, and the room left under its limit"
-  bash scripts/stub-size.sh --top 8
+  if [ "${WINE_FLAVOUR:-}" != wine10 ]; then
+    ctest --preset windows -L nowine
+    echo "--- the stub's size, and the room left under its limit"
+    bash scripts/stub-size.sh --top 8
+  fi
 fi
 
 wine_pick_flavour
 if [ "$WINE_PRESET" != windows ]; then
   why="this host cannot execute 32-bit code"
   [ "${UPDATER_I686_GUEST:-}" != 1 ] || why="UPDATER_I686_GUEST=1"
+  if [ "${WINE_FLAVOUR:-}" = wine10 ]; then
+    echo "--- $why: the i686 build's Windows tests run under Wine 10's wine32 in an emulated x86-64 machine"
+    bash scripts/guest-run.sh --wine10 --bring build/windows/Testing -- \
+      'WINE_FLAVOUR=wine10 WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh'
+    exit 0  # the root has no wine64 for the x86_64 build
+  fi
   echo "--- $why: the i686 build's Windows tests run under wine32 in an emulated x86-64 machine"
   bash scripts/guest-run.sh --bring build/windows/Testing -- 'WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh'
   # Opt-in: with the image built from scratch, the x86_64 run on top would take
@@ -38,7 +48,7 @@ if [ "$WINE_PRESET" != windows ]; then
   cmake --preset "$WINE_PRESET" >/dev/null
   cmake --build --preset "$WINE_PRESET" -j "$jobs"
 fi
-echo "--- Windows tests: preset $WINE_PRESET under ${WINE_ARCH/win/wine}"
+echo "--- Windows tests: preset $WINE_PRESET under ${WINE_ARCH/win/wine}${WINE_FLAVOUR:+ ($WINE_FLAVOUR)}"
 
 full_disk="$WINE_BUILD/full-disk"
 drive_t="$WINE_PREFIX/dosdevices/t:"

@@ -8,8 +8,14 @@
 # error"), the same sources are built for x86_64 (preset `windows-x64`) and run
 # under wine64 in a 64-bit prefix. Each build folder holds its own prefix
 # (<build>/wineprefix), made once and reused.
+#
+# WINE_FLAVOUR=wine10 takes the second Wine: Debian 13's Wine 10, in the root
+# of scripts/wine10-root.sh (made once per machine), through which
+# scripts/wine-run and scripts/wine-server then go (scripts/wine10-exec). Its
+# prefixes sit beside Wine 8's, named with -wine10 (<build>/wineprefix-wine10).
 
-# Sets WINE_PRESET, WINE_ARCH, WINE_BUILD, WINE_PREFIX, and WINE_SETUP_EXE: the
+# Sets WINE_PRESET, WINE_ARCH, WINE_BUILD, WINE_PREFIX (and WINE_PREFIX_SUFFIX,
+# which names the flavour's other prefixes), and WINE_SETUP_EXE: the
 # build's SETUP.EXE, which the build target `setup` makes from the stub with
 # paypack -s (SETUP_EXE in shell/CMakeLists.txt). UPDATER_I686_GUEST=1
 # takes this host for one that cannot execute 32-bit code, so that the emulated
@@ -21,8 +27,15 @@ wine_pick_flavour() {
   else
     WINE_PRESET=windows-x64 WINE_ARCH=win64
   fi
+  WINE_PREFIX_SUFFIX=
+  if [ "${WINE_FLAVOUR:-}" = wine10 ]; then
+    WINE_PREFIX_SUFFIX=-wine10
+    # Made (or found) once here rather than by each program's start.
+    WINE10_ROOT=${WINE10_ROOT:-$(bash scripts/wine10-root.sh)}
+    export WINE_FLAVOUR WINE10_ROOT
+  fi
   WINE_BUILD="$PWD/build/$WINE_PRESET"
-  WINE_PREFIX="$WINE_BUILD/wineprefix"
+  WINE_PREFIX="$WINE_BUILD/wineprefix$WINE_PREFIX_SUFFIX"
   WINE_SETUP_EXE="$WINE_BUILD/shell/SETUP.EXE"
 }
 

@@ -8,17 +8,19 @@
 # "guest: up ..." once it runs and "guest: exit status N" at its end, and
 # powers the machine off.
 
-# guest_boot IMAGE_DIR ROOT_SNAPSHOT(on|off) RUN_IMG CONSOLE_LOG QEMU_LOG:
+# guest_boot IMAGE_DIR ROOT_SNAPSHOT(on|off) RUN_IMG CONSOLE_LOG QEMU_LOG [EXTRA_IMG]:
 # starts the machine in the background; sets guest_qemu to qemu's process id.
+# EXTRA_IMG, a third disk (/dev/vdc), is read through a snapshot: never written.
 guest_boot() {
-  local image=$1 snapshot=$2 run_img=$3 console=$4 qemu_log=$5
+  local image=$1 snapshot=$2 run_img=$3 console=$4 qemu_log=$5 extra=()
+  [ -z "${6:-}" ] || extra=(-drive "file=$6,format=raw,if=virtio,snapshot=on")
   : >"$console"
   qemu-system-x86_64 \
     -accel tcg,thread=multi -cpu max,-smap -smp 2 -m 4096 \
     -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
     -append "root=/dev/vda rw console=ttyS0 quiet loglevel=3 panic=1 init=/sbin/updater-init" \
     -drive "file=$image/rootfs.img,format=raw,if=virtio,snapshot=$snapshot" \
-    -drive "file=$run_img,format=raw,if=virtio" \
+    -drive "file=$run_img,format=raw,if=virtio" "${extra[@]}" \
     -nic none -display none -monitor none -serial "file:$console" -no-reboot \
     >"$qemu_log" 2>&1 &
   guest_qemu=$!
