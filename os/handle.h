@@ -59,7 +59,7 @@ struct InvalidHandleValueWhenInvalid {
     static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
 };
 
-// Events, mutexes, processes, threads.
+// Events, mutexes, processes, threads, access tokens.
 struct KernelHandleTraits : NullWhenInvalid<HANDLE> {
     static void Close(Type h) noexcept { CloseHandle(h); }
 };

@@ -29,6 +29,16 @@ bool LooksLikeExecutable(const Bytes& file) {
            file[at + 3] == 0;
 }
 
+bool HasCertificateTable(const Bytes& file) {
+    DataDirectory cert;
+    try {
+        cert = ParseHeaders(file).Directory(kDirSecurity);
+    } catch (const EBadImage&) {
+        return false;
+    }
+    return cert.size != 0 && InBounds(cert.address, cert.size, file.size());
+}
+
 ImageHeaders ParseHeaders(const Bytes& file) {
     const Reader r(file, "the PE header");
     if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z')

@@ -65,6 +65,12 @@ ImageHeaders ParseHeaders(const Bytes& file);
 // True when the file starts with an MZ header that leads to a PE signature.
 bool LooksLikeExecutable(const Bytes& file);
 
+// True when the image carries a certificate table (data directory 4) that
+// lies within the file: an Authenticode signature, as far as the headers say
+// (the signature itself is not checked). False for a file whose headers do not
+// parse.
+bool HasCertificateTable(const Bytes& file);
+
 // The standard PE checksum of a file (the CheckSum field itself counted as 0).
 std::uint32_t ComputeChecksum(const Bytes& file, std::size_t checksumOffset);
 

@@ -30,4 +30,9 @@ public:
 // game executable while the game runs.
 inline constexpr char kTargetInUseAdvice[] = "ゲームを終了してから、もう一度本プログラムを起動してください。";
 
+// Said when the game folder refuses a file to a program that runs without an
+// administrator's rights (a standard account, the game under Program Files).
+inline constexpr char kRunAsAdministratorAdvice[] =
+    "SETUP.EXE を右クリックし、[管理者として実行] で起動し直してください。";
+
 }  // namespace payload

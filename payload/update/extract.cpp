@@ -16,32 +16,52 @@
 namespace payload {
 namespace {
 
-// Virus scanners and indexers open a freshly written file for a moment; the
-// steps that meet it wait that out, for a bounded time.
-constexpr ULONGLONG kBusyBoundMs = 2000;
-constexpr DWORD kBusyStepMs = 50;
+// Virus scanners, indexers and Explorer reading an icon open a freshly written
+// file for a moment; the steps that meet such a program wait it out, for a
+// bounded time, and then fail as they would at once.
+struct Wait {
+    bool (*held)(DWORD error);  // the errors that mean another program has the file
+    ULONGLONG boundMs;
+};
+constexpr DWORD kWaitStepMs = 50;
 
-bool Busy(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
-}
+bool SharingOrLock(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
-// Runs `step` until it succeeds, fails otherwise than busy, or the bound is
-// reached; 0 on success, else the last error.
+// A file being deleted while another program has it open is refused to others
+// until it is closed.
+bool SharingLockOrDeletePending(DWORD error) { return SharingOrLock(error) || error == ERROR_ACCESS_DENIED; }
+
+// Opening the game executable and creating the new file. Only sharing
+// refusals are waited out: a refused access is the folder's rights, which
+// waiting does not change.
+constexpr Wait kWaitForOpen{SharingOrLock, 3000};
+// Removing a file and the final move.
+constexpr Wait kWaitForRemoval{SharingLockOrDeletePending, 2000};
+
+// Runs `step` until it succeeds, fails with an error the wait does not cover,
+// or the deadline passes; 0 on success, else the last error.
 template <class Step>
-DWORD RetryWhileBusy(Step step) {
-    const ULONGLONG start = GetTickCount64();
+DWORD RetryWhileHeld(const Wait& wait, Step step) {
+    const ULONGLONG deadline = GetTickCount64() + wait.boundMs;
     for (;;) {
         if (step()) return 0;
         const DWORD error = GetLastError();
-        if (!Busy(error) || GetTickCount64() - start >= kBusyBoundMs) return error;
-        Sleep(kBusyStepMs);
+        if (!wait.held(error) || GetTickCount64() >= deadline) return error;
+        Sleep(kWaitStepMs);
     }
+}
+
+// The line of advice for a file in the game folder that is refused: where
+// access is denied, an administrator's rights may get past it.
+const char* AccessAdvice(DWORD error, ElevationCheck elevated) {
+    return error == ERROR_ACCESS_DENIED && !elevated() ? kRunAsAdministratorAdvice : nullptr;
 }
 
 // Removes a file, waiting out a program that holds it for a moment; 0 when it
 // is gone (or was never there), else the last error.
 DWORD RemoveFile(const std::wstring& path) {
-    return RetryWhileBusy([&] { return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
+    return RetryWhileHeld(kWaitForRemoval,
+                          [&] { return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
 }
 
 // The temporary file a killed run left behind. One that stays (held open by
@@ -77,7 +97,7 @@ std::optional<AcceptedOriginals> LoadOriginals(HMODULE module, const PayloadReso
 // read-only, hidden or system file, a folder of that name or a missing folder
 // all fail here. The handle is kept, so the game cannot start while the new
 // file is being written.
-os::UniqueFile LockTarget(const std::wstring& target) {
+os::UniqueFile LockTarget(const std::wstring& target, ElevationCheck elevated) {
     // Windows refuses to create a file over a hidden or system one, and to open
     // a read-only one for writing (Wine does not when it runs as root); the
     // move would replace them all, and drop the attributes. So ask first.
@@ -85,12 +105,19 @@ os::UniqueFile LockTarget(const std::wstring& target) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefused))
         throw EFCreateError(target, ERROR_ACCESS_DENIED);
-    os::UniqueFile file(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        const DWORD error = GetLastError();
-        const bool inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-        if (error != ERROR_FILE_NOT_FOUND) throw EFCreateError(target, error, inUse ? kTargetInUseAdvice : nullptr);
+    os::UniqueFile file;
+    const DWORD error = RetryWhileHeld(kWaitForOpen, [&] {
+        file.reset(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        return bool(file) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    });
+    if (error != 0) {
+        // A folder of that name is refused to administrators as well.
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        throw EFCreateError(target, error,
+                            SharingOrLock(error) ? kTargetInUseAdvice
+                            : folder             ? nullptr
+                                                 : AccessAdvice(error, elevated));
     }
     return file;  // empty when there is no old file: the move creates it
 }
@@ -117,9 +144,13 @@ FileIdentity IdentifyOpenFile(HANDLE file) {
 // to) makes the creation fail, and stays as it is.
 class TemporaryFile {
 public:
-    TemporaryFile(std::wstring path, const std::wstring& target) : path_(std::move(path)) {
-        file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file_) throw EFCreateError(target, GetLastError());
+    TemporaryFile(std::wstring path, const std::wstring& target, ElevationCheck elevated) : path_(std::move(path)) {
+        const DWORD error = RetryWhileHeld(kWaitForOpen, [&] {
+            file_.reset(
+                CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            return bool(file_);
+        });
+        if (error != 0) throw EFCreateError(target, error, AccessAdvice(error, elevated));
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -135,7 +166,7 @@ public:
     void MoveOver(const std::wstring& target, const base::Callback<>& beforeMove) {
         file_.reset();
         if (beforeMove) beforeMove();
-        const DWORD error = RetryWhileBusy([&] {
+        const DWORD error = RetryWhileHeld(kWaitForRemoval, [&] {
             return MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         });
         if (error != 0) throw EFCreateError(target, error);
@@ -157,7 +188,7 @@ std::wstring TemporaryPathFor(std::wstring_view targetPath, std::wstring_view te
 }
 
 Extracted ExtractResource(const PayloadResources& resources, std::wstring_view targetPath,
-                          std::wstring_view temporaryName, const ExtractObserver& observer) {
+                          std::wstring_view temporaryName, const ExtractObserver& observer, ElevationCheck elevated) {
     const HMODULE self = GetModuleHandleW(nullptr);
     ResourceSource source(self, resources.type, resources.container);
     const PayloadInfo expected = LoadInfo(self, resources);
@@ -167,7 +198,7 @@ Extracted ExtractResource(const PayloadResources& resources, std::wstring_view t
     const std::wstring temporary = TemporaryPathFor(target, temporaryName);
     RemoveLeftover(temporary);
 
-    os::UniqueFile lock = LockTarget(target);
+    os::UniqueFile lock = LockTarget(target, elevated);
     if (originals) {
         // Read through the handle that is kept until the move: what is checked
         // is what gets replaced.
@@ -179,7 +210,7 @@ Extracted ExtractResource(const PayloadResources& resources, std::wstring_view t
         }
     }
     observer.beforeCreate();
-    TemporaryFile temp(temporary, target);
+    TemporaryFile temp(temporary, target, elevated);
     FileSink file(temp.Handle());
     CountingSink counted(file, observer.blockWritten);
     ChecksumSink checked(counted);

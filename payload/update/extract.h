@@ -8,14 +8,15 @@
 //      that the target could be created or truncated
 //      (read-only, hidden and system files are refused, as
 //      Windows refuses to create such a file over them), and
-//      keep it open with no sharing
+//      keep it open with no sharing; the open is retried for
+//      a moment while another program has the target open
 //   3. with an AcceptedOriginals record: read the target         EReadError; target untouched
 //      through that handle and stop, writing nothing, unless
 //      it is one of the accepted originals (see Extracted)
 //   4. create the temporary file in the target's folder, as a   EFCreateError
 //      new file: a name that reappeared since step 2 (a link
 //      planted by another program) makes this fail rather
-//      than write through it
+//      than write through it; retried as the open of step 2
 //   5. decode into it and check size and CRC-32 against the     EReadError, EWriteError,
 //      info record                                              ECorruptData, out of memory
 //   6. flush the temporary file and move it over the target     EWriteError, EFCreateError
@@ -24,7 +25,8 @@
 // On any failure the temporary file is removed and the old target stays as it
 // was, byte for byte. The errors carry the system's error code of the call
 // that failed; the target held open by another program (the running game)
-// adds a line saying what to do.
+// adds a line saying what to do, and so does a refused access in the game
+// folder when the program runs without an administrator's rights.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,7 @@
 #include <string_view>
 
 #include "base/callback.h"
+#include "os/elevation.h"
 
 namespace payload {
 
@@ -66,6 +69,10 @@ enum class Extracted {
     NotAnOriginal,  // the target is missing or none of the accepted originals: nothing written
 };
 
+// Whether the program runs elevated; asked only when the game folder refuses
+// access, to say whether starting it as administrator would help.
+using ElevationCheck = bool (*)();
+
 // Every failure throws (see above). The messages carry the resource name and
 // the target path exactly as passed. Step 5 writes the file `temporaryName`
 // in the target's folder: a name no longer than the target's, so that a
@@ -73,7 +80,8 @@ enum class Extracted {
 // Without an AcceptedOriginals record in the module, whatever the target
 // holds is replaced (the result is always Written).
 Extracted ExtractResource(const PayloadResources& resources, std::wstring_view targetPath,
-                          std::wstring_view temporaryName, const ExtractObserver& observer = {});
+                          std::wstring_view temporaryName, const ExtractObserver& observer = {},
+                          ElevationCheck elevated = os::ProcessIsElevated);
 
 // Where step 5 writes: `temporaryName` in the target's folder.
 std::wstring TemporaryPathFor(std::wstring_view targetPath, std::wstring_view temporaryName);

@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -668,6 +669,52 @@ TEST_F(PaypackCli, SetupDropsTheStubsSignatureAndSaysSo) {
     // The carried stub is not signed: no note.
     const PosixResult plain = Run({"-s", "game.exe"});
     EXPECT_EQ(plain.err.find("note"), std::string::npos) << plain.err;
+}
+
+// An unsigned game executable: one line of warning, after the report, and
+// the packing goes on; a signed one (a certificate table in its headers): no
+// warning. The same for a ready container, which paypack decodes anyway.
+TEST_F(PaypackCli, SetupWarnsOfAnUnsignedExecutable) {
+    const Bytes game = ReadFile(PAYPACK_STUB_FILE);
+    Bytes signedGame = game;
+    const pe::ImageHeaders h = pe::ParseHeaders(signedGame);
+    const Bytes certificate = RandomBytes(1200, 11);
+    pe::Put32(signedGame, h.DirectoryOffset(pe::kDirSecurity), std::uint32_t(signedGame.size()));
+    pe::Put32(signedGame, h.DirectoryOffset(pe::kDirSecurity) + 4, std::uint32_t(certificate.size()));
+    signedGame.insert(signedGame.end(), certificate.begin(), certificate.end());
+    WriteFile(In("game.exe"), game);
+    WriteFile(In("signed.exe"), signedGame);
+    WriteFile(In("game.yb"), Pack(game));
+    WriteFile(In("signed.yb"), Pack(signedGame));
+    const std::string unsignedLine =
+        " has no Authenticode signature: Windows 11's Smart App Control may refuse to start the updated game, and "
+        "SmartScreen warns on it; sign it (with a timestamp) before packing\n";
+    const struct {
+        std::vector<std::string> args;
+        Bytes carried;
+        std::string warning;  // the last line of stderr; empty for none
+    } cases[] = {
+        {{"-s", "game.exe", "a.exe"}, game, "paypack: warning: game.exe" + unsignedLine},
+        {{"-s", "--container", "game.yb", "b.exe"}, game, "paypack: warning: the executable in game.yb" + unsignedLine},
+        {{"-s", "signed.exe", "c.exe"}, signedGame, ""},
+        {{"-s", "--container", "signed.yb", "d.exe"}, signedGame, ""},
+        {{"-s", "-q", "game.exe", "e.exe"}, game, ""},  // -q: quiet, as for every other warning
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 2]);
+        const PosixResult r = Run(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(Inspect(Read(c.args.back())).game == c.carried);
+        if (c.warning.empty()) {
+            EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+        } else {
+            ASSERT_GT(r.err.size(), c.warning.size()) << r.err;
+            EXPECT_EQ(r.err.substr(r.err.size() - c.warning.size()), c.warning) << r.err;
+            const std::string report = "paypack: " + c.args[c.args.size() - 2] + " -> " + c.args.back() + ": ";
+            EXPECT_EQ(r.err.rfind(report, 0), 0u) << "the report comes first: " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        }
+    }
 }
 
 // --replaces: the AcceptedOriginals record names the carried executable and

@@ -133,6 +133,35 @@ TEST_P(Rewrite, DropsASignature) {
     EXPECT_EQ(U32(result.file, o.directories + 8 * pe::kDirSecurity + 4), 0u);
 }
 
+// What paypack -s asks of the game executable: a certificate table in the
+// headers that lies within the file; anything else is unsigned.
+TEST_P(Rewrite, TellsASignedImage) {
+    const SyntheticPeOffsets o = OffsetsOf(Layout().pe32Plus);
+    const Bytes image = MakeSyntheticPe(Layout(), SmallSet());
+    const auto withTable = [&](std::uint32_t offset, std::uint32_t size, std::size_t appended) {
+        Bytes f = image;
+        pe::Put32(f, o.directories + 8 * pe::kDirSecurity, offset);
+        pe::Put32(f, o.directories + 8 * pe::kDirSecurity + 4, size);
+        const Bytes certificate = RandomBytes(appended, 4);
+        f.insert(f.end(), certificate.begin(), certificate.end());
+        return f;
+    };
+    const std::uint32_t end = std::uint32_t(image.size());
+    const struct {
+        const char* what;
+        Bytes file;
+        bool signedImage;
+    } cases[] = {
+        {"no certificate table", image, false},
+        {"a table at the end of the file", withTable(end, 1200, 1200), true},
+        {"an empty table", withTable(end, 0, 0), false},
+        {"a table past the file's end", withTable(end, 1200, 600), false},
+        {"not an image", Bytes(image.begin() + 2, image.end()), false},
+        {"headers cut short", Bytes(image.begin(), image.begin() + o.directories), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pe::HasCertificateTable(c.file), c.signedImage) << c.what;
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, Rewrite, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
                          [](const auto& param) {
                              return std::string(std::get<0>(param.param) ? "Pe32Plus" : "Pe32") +

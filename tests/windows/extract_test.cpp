@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "base/exception.h"
+#include "os/elevation.h"
 #include "os/unicode.h"
 #include "payload/decoder.h"
 #include "payload/memory_stream.h"
@@ -52,19 +53,25 @@ const std::wstring kLeftover = product::kTemporaryFile<wchar_t>.text;
 // The containers of test_containers.rc.in: NAME with its info record NAME_INFO
 // and, for some, the accepted originals NAME_ORIGINALS.
 payload::Extracted ExtractTestContainer(const std::wstring& resource, const std::wstring& target,
-                                        const payload::ExtractObserver& observer = {}) {
+                                        const payload::ExtractObserver& observer = {},
+                                        payload::ElevationCheck elevated = os::ProcessIsElevated) {
     const std::wstring info = resource + L"_INFO", originals = resource + L"_ORIGINALS";
     return payload::ExtractResource({product::kPayloadResourceType, resource, info, originals}, target, kLeftover,
-                                    observer);
+                                    observer, elevated);
 }
 
-Outcome Extract(const std::wstring& resource, const std::wstring& target,
-                const payload::ExtractObserver& observer = {}) {
+// The two answers to whether the program runs elevated, whatever Wine's
+// prefix would say.
+bool Elevated() { return true; }
+bool NotElevated() { return false; }
+
+Outcome Extract(const std::wstring& resource, const std::wstring& target, const payload::ExtractObserver& observer = {},
+                payload::ElevationCheck elevated = os::ProcessIsElevated) {
     const auto failure = [](Kind kind, const base::Exception& e) {
         return Outcome{kind, e.message(), e.systemError(), e.advice()};
     };
     try {
-        switch (ExtractTestContainer(resource, target, observer)) {
+        switch (ExtractTestContainer(resource, target, observer, elevated)) {
             case payload::Extracted::Written: return {};
             case payload::Extracted::AlreadyThere: return {Kind::AlreadyThere, ""};
             case payload::Extracted::NotAnOriginal: return {Kind::NotAnOriginal, ""};
@@ -178,11 +185,11 @@ std::optional<Stamp> StampOf(const std::wstring& path) {
 }
 
 // Runs one case and checks everything about the result.
-void Check(const Case& c, const Start& s) {
+void Check(const Case& c, const Start& s, payload::ElevationCheck elevated) {
     const std::set<std::wstring> before = ListFolder(s.folder);
     const DWORD attributesBefore = GetFileAttributesW(s.target.c_str());
     const std::optional<Stamp> stampBefore = StampOf(s.target);
-    const Outcome got = Extract(c.resource, s.target);
+    const Outcome got = Extract(c.resource, s.target, {}, elevated);
     EXPECT_EQ(int(got.kind), int(c.kind)) << got.message;
     EXPECT_EQ(got.message, MessageFor(c, s));
     EXPECT_EQ(got.code, c.code);
@@ -322,10 +329,15 @@ TEST(ExtractResource, Matrix) {
         {"garbled list of originals", L"BADLIST", [](const ScratchFolder& d) { return Target(d, AcceptedOriginal()); },
          Kind::CorruptData, kCorrupt},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchFolder dir;
-        Check(c, c.prepare(dir));
+    // None of these is helped by an administrator's rights (a read-only file,
+    // a folder of the target's name): no advice, elevated or not.
+    for (const payload::ElevationCheck elevated : {Elevated, NotElevated}) {
+        SCOPED_TRACE(elevated() ? "elevated" : "not elevated");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ScratchFolder dir;
+            Check(c, c.prepare(dir), elevated);
+        }
     }
 }
 
@@ -409,34 +421,34 @@ TEST(ExtractResource, TargetPathOfTheLongestPlainLength) {
     EXPECT_EQ(ListFolder(folder), std::set<std::wstring>{kGame});
 }
 
-// Another program (a virus scanner) holding the finished temporary file open
-// with no sharing when it is to be moved over the target: a helper process
-// (this program, see main) opens it from the observer before the move and
-// keeps it for a given time.
-class HeldNewFile {
+// Another program (a virus scanner) holding a file open with no sharing for a
+// given time: a helper process (this program, see main) opens it, from the
+// observer just before the final move (the finished temporary file) or
+// before the extraction starts (the game executable).
+class HeldFile {
 public:
-    HeldNewFile(std::wstring temporary, DWORD holdMs) : temporary_(std::move(temporary)), holdMs_(holdMs) {}
+    HeldFile(std::wstring path, DWORD holdMs) : path_(std::move(path)), holdMs_(holdMs) {}
 
-    payload::ExtractObserver Observer() {
+    payload::ExtractObserver HoldBeforeMove() {
         payload::ExtractObserver observer;
         observer.beforeMove = [this] { Hold(); };
         return observer;
     }
-    // Whether the helper had the file and let it go again without fault.
-    bool HeldAndReleased() const { return held_ && helper_ && helper_->WaitForExit() == std::optional<DWORD>(0); }
-
-private:
+    // Returns once the helper has the file open.
     void Hold() {
         const std::wstring eventName = L"UpdaterHoldTest-" + std::to_wstring(GetCurrentProcessId());
         os::UniqueKernelHandle holding(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
         wchar_t self[MAX_PATH];
         GetModuleFileNameW(nullptr, self, MAX_PATH);
-        helper_.emplace(self, L"--hold \"" + temporary_ + L"\" " + std::to_wstring(holdMs_) + L" " + eventName);
+        helper_.emplace(self, L"--hold \"" + path_ + L"\" " + std::to_wstring(holdMs_) + L" " + eventName);
         const HANDLE waits[] = {holding.get(), helper_->Handle()};
         held_ = WaitForMultipleObjects(2, waits, FALSE, DWORD(kDeadline.count())) == WAIT_OBJECT_0;
     }
+    // Whether the helper had the file and let it go again without fault.
+    bool HeldAndReleased() const { return held_ && helper_ && helper_->WaitForExit() == std::optional<DWORD>(0); }
 
-    std::wstring temporary_;
+private:
+    std::wstring path_;
     DWORD holdMs_;
     std::optional<ChildProcess> helper_;
     bool held_ = false;
@@ -446,8 +458,8 @@ private:
 TEST(ExtractResource, NewFileHeldOpenForAMomentIsStillMovedIntoPlace) {
     ScratchFolder dir;
     const Start s = OldTarget(dir, 4096);
-    HeldNewFile held(payload::TemporaryPathFor(s.target, kLeftover), 400);
-    const Outcome got = Extract(L"GOOD", s.target, held.Observer());
+    HeldFile held(payload::TemporaryPathFor(s.target, kLeftover), 400);
+    const Outcome got = Extract(L"GOOD", s.target, held.HoldBeforeMove());
     EXPECT_TRUE(held.HeldAndReleased());
     EXPECT_EQ(int(got.kind), int(Kind::None)) << got.message;
     EXPECT_EQ(ReadFileBytes(s.target), Decoded(L"GOOD"));
@@ -459,8 +471,8 @@ TEST(ExtractResource, NewFileHeldOpenForAMomentIsStillMovedIntoPlace) {
 TEST(ExtractResource, NewFileHeldOpenTooLongFailsAndLeavesTheOldFile) {
     ScratchFolder dir;
     const Start s = OldTarget(dir, 4096);
-    HeldNewFile held(payload::TemporaryPathFor(s.target, kLeftover), 3000);
-    const Outcome got = Extract(L"GOOD", s.target, held.Observer());
+    HeldFile held(payload::TemporaryPathFor(s.target, kLeftover), 3000);
+    const Outcome got = Extract(L"GOOD", s.target, held.HoldBeforeMove());
     EXPECT_TRUE(held.HeldAndReleased());
     EXPECT_EQ(int(got.kind), int(Kind::FCreateError)) << got.message;
     EXPECT_EQ(got.message, FCreate(s.target));
@@ -468,6 +480,55 @@ TEST(ExtractResource, NewFileHeldOpenTooLongFailsAndLeavesTheOldFile) {
     EXPECT_EQ(got.advice, nullptr) << "the new file is held, not the game";
     EXPECT_EQ(ReadFileBytes(s.target), *s.old);
     EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
+}
+
+// A virus scanner or Explorer reading the icon has the game executable open
+// with no sharing for half a second as the update starts: the open is retried
+// and the update goes through. (Held for the whole run, it is the game
+// running: TargetHeldOpenWithNoSharingIsLeftAlone.)
+TEST(ExtractResource, TargetHeldOpenForAMomentIsStillUpdated) {
+    ScratchFolder dir;
+    const Start s = OldTarget(dir, 4096);
+    HeldFile held(s.target, 500);
+    held.Hold();
+    {
+        const os::UniqueFile probe(
+            CreateFileW(s.target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const DWORD error = GetLastError();
+        ASSERT_FALSE(probe) << "the target must be held as the update starts";
+        ASSERT_EQ(error, DWORD(ERROR_SHARING_VIOLATION));
+    }
+    const Outcome got = Extract(L"GOOD", s.target);
+    EXPECT_TRUE(held.HeldAndReleased());
+    EXPECT_EQ(int(got.kind), int(Kind::None)) << got.message;
+    EXPECT_EQ(ReadFileBytes(s.target), Decoded(L"GOOD"));
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
+}
+
+// A game folder where the user may not create a file (Program Files for a
+// standard account): without an administrator's rights the error says to
+// start SETUP.EXE again as administrator; elevated, the system's text for the
+// code stays. The kernel's sysfs, where no one may create a file (root
+// included), stands for such a folder.
+TEST(ExtractResource, RefusedFolderAdvisesAdministratorOnlyWhenNotElevated) {
+    const std::wstring folder = L"Z:\\sys";
+    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no Z:\\sys in this prefix";
+    const std::wstring target = folder + L"\\" + kGame;
+    ASSERT_FALSE(Exists(target));
+    const struct {
+        payload::ElevationCheck elevated;
+        const char* advice;
+    } cases[] = {{NotElevated, payload::kRunAsAdministratorAdvice}, {Elevated, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.elevated() ? "elevated" : "not elevated");
+        const Outcome got = Extract(L"GOOD", target, {}, c.elevated);
+        EXPECT_EQ(int(got.kind), int(Kind::FCreateError)) << got.message;
+        EXPECT_EQ(got.message, FCreate(target));
+        EXPECT_EQ(got.code, DWORD(ERROR_ACCESS_DENIED));
+        EXPECT_STREQ(got.advice, c.advice);
+        EXPECT_FALSE(Exists(target));
+        EXPECT_FALSE(Exists(payload::TemporaryPathFor(target, kLeftover)));
+    }
 }
 
 // The game running from the target: Windows (and Wine) refuse to open a

@@ -27,9 +27,22 @@
 namespace paypack {
 namespace {
 
+// A Windows executable (not what -f carries anyway) without a signature:
+// Windows 11's Smart App Control may refuse to start it once it is in the game
+// folder, and SmartScreen warns on it.
+bool UnsignedExecutable(const std::vector<std::uint8_t>& game) {
+    return pe::LooksLikeExecutable(game) && !pe::HasCertificateTable(game);
+}
+
+// The game that SETUP.EXE carries, and whether its executable is unsigned.
+struct Carried {
+    CarriedGame game;
+    bool unsignedExecutable = false;
+};
+
 // -s --container: the ready container IN and what it decodes to, refused
 // when it does not decode (the update would fail on every player's machine).
-CarriedGame ReadyGame(const std::vector<std::uint8_t>& container, const std::string& name, bool force) {
+Carried ReadyGame(const std::vector<std::uint8_t>& container, const std::string& name, bool force) {
     payload::MemorySource source(container);
     payload::VectorSink game;
     const std::string refused = "not a payload container that decodes: ";
@@ -47,7 +60,7 @@ CarriedGame ReadyGame(const std::vector<std::uint8_t>& container, const std::str
                               ": decodes to what is not a Windows executable (no MZ and PE headers; -f carries it "
                               "anyway)");
     }
-    return DescribeGame(container, game.bytes);
+    return {DescribeGame(container, game.bytes), UnsignedExecutable(game.bytes)};
 }
 
 // --replaces: the executables named there, each read and described; one
@@ -113,9 +126,12 @@ void Setup(const Options& o) {
     payload::EncodeOptions options;
     if (o.level) options.level = o.level;
     CarriedGame game;
+    bool unsignedExecutable = false;
     std::vector<payload::FileIdentity> originals;
     if (o.container) {
-        game = ReadyGame(bytes, in.name(), o.force);
+        Carried ready = ReadyGame(bytes, in.name(), o.force);
+        game = std::move(ready.game);
+        unsignedExecutable = ready.unsignedExecutable;
         originals = ReadReplaces(o, game.identity);
     } else {
         if (!o.force && !pe::LooksLikeExecutable(bytes)) {
@@ -128,6 +144,7 @@ void Setup(const Options& o) {
         } catch (const payload::ETooLarge& e) {
             throw FileFailure(in.name(), e.message());
         }
+        unsignedExecutable = UnsignedExecutable(bytes);
     }
     const SetupExe setup = MakeSetupExe(stub, game, originals, o.version);
     WriteAndCommit(out, setup.file);
@@ -146,6 +163,12 @@ void Setup(const Options& o) {
             std::cerr << ", " << Speed(size, Seconds(start));
         }
         std::cerr << "\n";
+    }
+    // Last, where it is seen: the packing went on, the fix is the publisher's.
+    if (unsignedExecutable && o.verbosity >= 1) {
+        std::cerr << "paypack: warning: " << (o.container ? "the executable in " : "") << in.name()
+                  << " has no Authenticode signature: Windows 11's Smart App Control may refuse to start the updated "
+                     "game, and SmartScreen warns on it; sign it (with a timestamp) before packing\n";
     }
 }
 
