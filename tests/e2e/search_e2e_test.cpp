@@ -497,6 +497,18 @@ void DateMarkerBefore1980() {
     ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &ft));
 }
 
+// A copy in the Recycle Bin, which the search passes over: picked by hand, it is
+// the player's choice.
+const std::wstring kRecycledCopy = L"D:\\" + std::wstring(install::kNotEnteredAtDriveRoot[0]) +
+                                   L"\\S-1-5-21-1004336348-1177238915-682003330-1001\\$RAB12CD";
+const std::wstring kRecycledRecord = kRecycledCopy + L"\\";
+// The bin and its folder per user hidden and system, as Windows marks them.
+void MarkRecycleBin() {
+    const std::wstring perUser = kRecycledCopy.substr(0, kRecycledCopy.rfind(L'\\'));
+    for (const std::wstring& folder : {perUser.substr(0, perUser.rfind(L'\\')), perUser})
+        ASSERT_TRUE(SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
 class ChooserTyped : public ChooserTest, public testing::WithParamInterface<TypedCase> {};
 
 TEST_P(ChooserTyped, AcceptsOnlyAFolderHoldingTheMarker) {
@@ -541,6 +553,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {L"D:\\Games\\Foo\\" + kMarker},
                   L"Games\\..\\Games\\.\\Foo\\",
                   L"D:\\Games\\Foo\\\\"},
+        TypedCase{"recycled-copy",
+                  {kRecycledCopy + L"\\" + kMarker},
+                  kRecycledCopy.c_str(),
+                  kRecycledRecord.c_str(),
+                  MarkRecycleBin},
         // A folder the game could not read from the record counts as one without the marker.
         TypedCase{"hangul-folder", {L"D:\\게임\\" + kMarker}, L"D:\\게임", nullptr},
         TypedCase{"no-marker", {L"D:\\Games\\Foo\\readme.txt"}, L"D:\\Games\\Foo", nullptr},
