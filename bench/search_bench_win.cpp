@@ -47,8 +47,10 @@ double Now() {
     return static_cast<double>(t.QuadPart) / frequency;
 }
 
-// The reference: every folder below `path` listed once, nothing else.
-void BareWalk(const std::wstring& path, long& folders) {
+// The reference: every folder below `path` listed once, nothing else; at the
+// drive root `path`, the folders the search passes over there left out too,
+// so that both walk the same folders.
+void BareWalk(const std::wstring& path, long& folders, bool driveRoot = true) {
     ++folders;
     WIN32_FIND_DATAW entry;
     const os::UniqueFind listing(FindFirstFileW((path + L"\\*.*").c_str(), &entry));
@@ -56,7 +58,8 @@ void BareWalk(const std::wstring& path, long& folders) {
     do {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         if (!lstrcmpW(entry.cFileName, L".") || !lstrcmpW(entry.cFileName, L"..")) continue;
-        BareWalk(path + L"\\" + entry.cFileName, folders);
+        if (driveRoot && install::IsNotEnteredAtDriveRoot(entry.cFileName)) continue;
+        BareWalk(path + L"\\" + entry.cFileName, folders, false);
     } while (FindNextFileW(listing.get(), &entry));
 }
 

@@ -14,14 +14,17 @@
 namespace install {
 namespace {
 
-constexpr auto& kMarker = product::kMarkerFile<wchar_t>.text;
-constexpr std::size_t kMarkerLength = std::size(kMarker) - 1;
-// IsMarkerName upper-cases the name it is given, not the marker.
-static_assert([] {
-    for (wchar_t c : kMarker)
-        if (base::AsciiUpper(c) != c) return false;
-    return true;
-}());
+// Whether `name` is `known` without regard to the case of ASCII letters.
+bool SameNameAnyCase(const wchar_t* name, const wchar_t* known) {
+    std::size_t i = 0;
+    for (; name[i] != L'\0' && known[i] != L'\0'; ++i) {
+        if (base::AsciiUpper(name[i]) != base::AsciiUpper(known[i])) return false;
+    }
+    return name[i] == known[i];  // both ended
+}
+
+// A drive root as the search passes it to the walk: "C:\".
+bool IsDriveRoot(const std::wstring& path) { return path.size() == 3 && path[1] == L':' && path[2] == L'\\'; }
 
 // A listing pattern must fit a plain (not "\\?\") path; longer ones are
 // skipped like any listing that cannot be opened. Checking it here rather
@@ -88,12 +91,14 @@ public:
         if (!listing) return;
 
         const Level here{path, parent, false, std::nullopt};
+        const bool driveRoot = !parent && IsDriveRoot(path);
         do {
             // Once stopped, the walk only compares what is left: no one else
             // gets to run until it returns.
             if (!stop_) onEntry_();
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 if (IsDotEntry(entry.cFileName)) continue;
+                if (driveRoot && IsNotEnteredAtDriveRoot(entry.cFileName)) continue;
                 // Its path would reach the game misspelt (the rest of the
                 // path, from a drive root down, has passed this already).
                 if (!HasAnsiSpelling(entry.cFileName)) continue;
@@ -137,13 +142,11 @@ private:
 
 }  // namespace
 
-bool IsMarkerName(const wchar_t* name) {
-    std::size_t i = 0;
-    for (; name[i] != L'\0'; ++i) {
-        if (i == kMarkerLength) return false;
-        if (base::AsciiUpper(name[i]) != kMarker[i]) return false;
-    }
-    return i == kMarkerLength;
+bool IsMarkerName(const wchar_t* name) { return SameNameAnyCase(name, product::kMarkerFile<wchar_t>.text); }
+
+bool IsNotEnteredAtDriveRoot(const wchar_t* name) {
+    return std::any_of(std::begin(kNotEnteredAtDriveRoot), std::end(kNotEnteredAtDriveRoot),
+                       [name](const wchar_t* known) { return SameNameAnyCase(name, known); });
 }
 
 bool SearchedLinks::Contains(const FolderId& id) const { return std::find(ids_.begin(), ids_.end(), id) != ids_.end(); }

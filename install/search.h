@@ -2,7 +2,11 @@
 // below it, in the order the file system lists entries, for the marker file
 // (product/names.h; ASCII letters in any case; folders of that name do not count).
 // Folders whose names the system's ANSI code page cannot spell exactly are not
-// entered: the game could not read such a path from the record.
+// entered: the game could not read such a path from the record. Nor, in a drive
+// root, are the folders where Windows keeps files no longer in use
+// (kNotEnteredAtDriveRoot): a game folder deleted in Explorer keeps its files'
+// names in the Recycle Bin, and updating that copy would leave the game the
+// player runs as it was.
 //
 // The walk reports through two variables that the caller owns and that may
 // change under it: `stop` takes effect on entering a folder (once it is set,
@@ -62,5 +66,13 @@ void SearchFolder(const std::wstring& path, bool& stop, std::wstring& found, con
 // The name comparison of the walk: the marker file's name without regard to
 // the case of ASCII letters.
 bool IsMarkerName(const wchar_t* name);
+
+// The folders of a drive root that the walk does not enter, spelt as Windows
+// makes them and compared like the marker's name: the Recycle Bin of NTFS
+// drives, that of older systems and of FAT drives, and the previous Windows
+// (game folders included) that an upgrade keeps. Below the root they are
+// folders like any other.
+inline constexpr const wchar_t* kNotEnteredAtDriveRoot[] = {L"$Recycle.Bin", L"RECYCLER", L"RECYCLED", L"Windows.old"};
+bool IsNotEnteredAtDriveRoot(const wchar_t* name);
 
 }  // namespace install

@@ -49,8 +49,8 @@ inline constexpr auto kRecordSection = Spell<Char>("TORVELIN");
 template <class Char>
 inline constexpr auto kRecordValue = Spell<Char>("GameDir");
 
-// The marker file that only the game folder holds; in upper case, as the
-// search compares names with their ASCII letters upper-cased.
+// The marker file that only the game folder holds; the search takes its name
+// with the ASCII letters in any case.
 template <class Char>
 inline constexpr auto kMarkerFile = Spell<Char>("MG_DATA.MBL");
 

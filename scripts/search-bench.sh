@@ -9,6 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/search-layouts.sh
 
+# The flavour first: the paths below are its build's.
+wine_pick_flavour
 search_layouts_begin "$WINE_BUILD/bench/search_bench.exe"
 
 # 12 folders on each of 4 levels under D:\bench, a file in each of the last.

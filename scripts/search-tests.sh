@@ -9,6 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/search-layouts.sh
 
+# The flavour first: the paths below are its build's.
+wine_pick_flavour
 search_layouts_begin "$WINE_SETUP_EXE" "$WINE_BUILD/tests/windows/search_walk_test.exe" \
   "$WINE_BUILD/tests/e2e/search_e2e_test.exe"
 
@@ -66,7 +68,7 @@ fixture_busy() {
 fixture_fixed() { fixture_busy; }
 fixture_two-fixed() { fixture_busy; }
 
-layout walk "c:cdrom d:hd e:hd f:hd" -- run search_walk_test.exe
+layout walk "c:cdrom d:hd e:hd f:hd g:hd" -- run search_walk_test.exe
 layout fixed "c:cdrom d:hd" -- run search_e2e_test.exe --gtest_filter='OneFixedDrive*:Chooser*'
 layout two-fixed "c:cdrom d:hd e:hd" -- run search_e2e_test.exe --gtest_filter='TwoFixedDrives*'
 layout not-fixed "c:cdrom d:floppy e:network f:cdrom g:hd" -- run search_e2e_test.exe --gtest_filter='NonFixedDrives*'

@@ -5,6 +5,7 @@
 
 #include "install/folder_dialog.h"
 #include "os/dll_search.h"
+#include "os/error_mode.h"
 #include "os/handle.h"
 #include "product/names.h"
 #include "shell/update_window.h"
@@ -16,6 +17,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // the folder SETUP.EXE was started from (a downloads folder, say), as far
     // as the system allows (see os/dll_search.h).
     os::RestrictDllSearch(GetModuleHandleW(L"kernel32.dll"));
+    os::SendCriticalErrorsToCaller();  // an empty drive: an error code, not a system box
 
     // Held for the whole run. Any last error counts, not only
     // ERROR_ALREADY_EXISTS: a guard we cannot be sure of is no guard.

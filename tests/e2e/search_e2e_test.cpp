@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "install/search.h"
 #include "os/unicode.h"
 #include "product/names.h"
 #include "tests/windows/support/files.h"
@@ -347,6 +348,42 @@ TEST_F(TwoFixedDrives, CloseDuringASearchThatFindsTheFolder) {
     EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
 }
 
+// A game folder deleted in Explorer stays in the drive's Recycle Bin with its
+// files' names, and an upgrade keeps the previous Windows with its game
+// folders. Here each such folder at D:'s root holds a copy, with a marker at
+// each level, the Recycle Bin's folders hidden and system as Windows marks
+// them; the game itself is on E:. D: is walked first, so entering any of those
+// folders would record it.
+TEST_F(TwoFixedDrives, DeletedCopiesOnTheFirstDriveAreNotTheGame) {
+    const std::wstring user = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+    std::vector<std::wstring> passedOver;
+    for (const wchar_t* name : install::kNotEnteredAtDriveRoot) {
+        const std::wstring folder = std::wstring(L"D:\\") + name;
+        for (const std::wstring& below : {std::wstring(), L"\\" + user, L"\\" + user + L"\\$RAB12CD"})
+            MakePath(folder + below + L"\\" + kMarker);
+        for (const std::wstring& marked : {folder, folder + L"\\" + user})
+            ASSERT_TRUE(SetFileAttributesW(marked.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+        passedOver.push_back(L"検索中 D:\\\\" + std::wstring(name));
+    }
+    ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\readme.txt", L"E:\\Game\\" + kMarker}));
+    Click(dialog().button1);
+
+    // The status line as often as it can be read until the search ends: it
+    // never names a folder of those.
+    std::vector<std::wstring> seen;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::wstring status = dialog().Status();
+        if (seen.empty() || seen.back() != status) seen.push_back(status);
+        return !IsWindowVisible(dialog().window);
+    }));
+    for (const std::wstring& status : seen)
+        for (const std::wstring& folder : passedOver)
+            EXPECT_NE(status.rfind(folder, 0), 0u) << testing::PrintToString(status);
+    EXPECT_EQ(ReadRecord(), L"E:\\\\Game\\");
+    EXPECT_EQ(dialog().Status(), L"検索中 E:\\\\Game");
+    EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
+}
+
 // A second click after a cancel, in the same message pass, starts a search
 // nested in the one winding down. That one ends without a hit (its own
 // message); the outer walk then resumes and finds a game folder made
@@ -460,6 +497,18 @@ void DateMarkerBefore1980() {
     ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &ft));
 }
 
+// A copy in the Recycle Bin, which the search passes over: picked by hand, it is
+// the player's choice.
+const std::wstring kRecycledCopy = L"D:\\" + std::wstring(install::kNotEnteredAtDriveRoot[0]) +
+                                   L"\\S-1-5-21-1004336348-1177238915-682003330-1001\\$RAB12CD";
+const std::wstring kRecycledRecord = kRecycledCopy + L"\\";
+// The bin and its folder per user hidden and system, as Windows marks them.
+void MarkRecycleBin() {
+    const std::wstring perUser = kRecycledCopy.substr(0, kRecycledCopy.rfind(L'\\'));
+    for (const std::wstring& folder : {perUser.substr(0, perUser.rfind(L'\\')), perUser})
+        ASSERT_TRUE(SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
 class ChooserTyped : public ChooserTest, public testing::WithParamInterface<TypedCase> {};
 
 TEST_P(ChooserTyped, AcceptsOnlyAFolderHoldingTheMarker) {
@@ -504,6 +553,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {L"D:\\Games\\Foo\\" + kMarker},
                   L"Games\\..\\Games\\.\\Foo\\",
                   L"D:\\Games\\Foo\\\\"},
+        TypedCase{"recycled-copy",
+                  {kRecycledCopy + L"\\" + kMarker},
+                  kRecycledCopy.c_str(),
+                  kRecycledRecord.c_str(),
+                  MarkRecycleBin},
         // A folder the game could not read from the record counts as one without the marker.
         TypedCase{"hangul-folder", {L"D:\\게임\\" + kMarker}, L"D:\\게임", nullptr},
         TypedCase{"no-marker", {L"D:\\Games\\Foo\\readme.txt"}, L"D:\\Games\\Foo", nullptr},

@@ -1,14 +1,18 @@
 // The folder walk of the automatic search, called directly on real folders of
 // drives that the test script lays out (D: scratch, E: marker at its root,
-// F: marker in Games\Foo, and on D: the link fixtures that only the host side
-// can make: Wine makes no symbolic links itself).
+// F: marker in Games\Foo, G: an empty root for the tests to fill, and on D:
+// the link fixtures that only the host side can make: Wine makes no symbolic
+// links itself).
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install/ansi_path.h"
@@ -138,6 +142,122 @@ TEST(WalkDriveRoot, PathsBelowTheRootCarryTwoSeparators) {
     const Result r = Walk(L"F:\\");
     EXPECT_EQ(r.found, L"F:\\\\Games\\Foo");
     EXPECT_EQ(r.entered, (std::vector<std::wstring>{L"F:\\", L"F:\\\\Games", L"F:\\\\Games\\Foo"}));
+}
+
+// The folders where Windows keeps files no longer in use are not entered at a
+// drive root, whatever the case of their ASCII letters; below the root, in a
+// walk that starts below one, and under any other name they are. Each case
+// fills G:\ afresh, every folder at the root hidden and system as Windows
+// marks the Recycle Bin, and the walk notes every folder it enters.
+struct RootCase {
+    std::string name;
+    std::vector<std::wstring> entries;  // files, relative to the root
+    std::optional<std::wstring> found;  // relative; none: nothing found
+    std::vector<std::wstring> entered;  // relative, in any order; "" = the root itself
+};
+
+void PrintTo(const RootCase& c, std::ostream* os) { *os << c.name; }
+
+// A folder deleted in Explorer, as the Recycle Bin keeps it: below the bin a
+// folder per user, in it the folder under a name of the bin's own, its files'
+// names kept. A marker at each level: entering any of them would be a hit.
+std::vector<std::wstring> RecycledGame(const std::wstring& bin) {
+    return {bin + L"\\" + kMarker, bin + L"\\S-1-5-21-1004336348-1177238915-682003330-1001\\" + kMarker,
+            bin + L"\\S-1-5-21-1004336348-1177238915-682003330-1001\\$RAB12CD\\" + kMarker};
+}
+
+std::string CaseName(const std::wstring& name) {
+    std::string n;
+    for (wchar_t c : name) n += (c < 0x80 && std::isalnum(static_cast<unsigned char>(c))) ? char(c) : '_';
+    return n;
+}
+
+std::vector<RootCase> RootCases() {
+    std::vector<RootCase> cases;
+    int i = 0;
+    for (const wchar_t* known : install::kNotEnteredAtDriveRoot) {
+        const std::wstring name = known;
+        const std::string id = std::to_string(i++) + "_" + CaseName(name);
+        std::wstring upper = name;
+        for (wchar_t& c : upper) c = c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c;
+        const std::pair<const char*, std::wstring> spellings[] = {
+            {"as_windows_spells_it", name},
+            {"upper", upper},
+            {"lower", Lowered(name)},
+            {"mixed", Lowered(upper, true)},
+        };
+        std::vector<std::wstring> made;
+        for (const auto& [how, spelt] : spellings) {
+            if (std::find(made.begin(), made.end(), spelt) != made.end()) continue;  // "RECYCLER" is upper already
+            made.push_back(spelt);
+            cases.push_back({"skipped_" + id + "_" + how, RecycledGame(spelt), std::nullopt, {L""}});
+        }
+
+        // The same name below the root.
+        cases.push_back({"below_the_root_" + id,
+                         RecycledGame(L"Games\\" + name),
+                         L"Games\\" + name,
+                         {L"", L"Games", L"Games\\" + name}});
+        // Names that only start or end like it, or spell it in full-width letters.
+        const std::pair<const char*, std::wstring> others[] = {
+            {"longer", name + L"2"},
+            {"shorter", name.substr(0, name.size() - 1)},
+            {"prefixed", L"x" + name},
+            {"full_width", FullWidth(name)},
+        };
+        for (const auto& [how, other] : others)
+            cases.push_back({"entered_" + id + "_" + how, {other + L"\\" + kMarker}, other, {L"", other}});
+    }
+    // A system drive as Windows leaves it: the Recycle Bin listed first, the
+    // previous Windows, and the game.
+    std::vector<std::wstring> drive = RecycledGame(install::kNotEnteredAtDriveRoot[0]);
+    for (const wchar_t* known : install::kNotEnteredAtDriveRoot)
+        drive.push_back(std::wstring(known) + L"\\Games\\Foo\\" + kMarker);
+    drive.push_back(L"Games\\Foo\\" + kMarker);
+    cases.push_back({"system_drive", drive, L"Games\\Foo", {L"", L"Games", L"Games\\Foo"}});
+    return cases;
+}
+
+class WalkAtTheRoot : public testing::TestWithParam<RootCase> {};
+
+TEST_P(WalkAtTheRoot, FoldersOfFilesNoLongerInUseAreNotEntered) {
+    const RootCase& c = GetParam();
+    testsupport::EmptyFolder(L"G:\\");
+    for (const std::wstring& entry : c.entries) testsupport::MakePath(L"G:\\" + entry);
+    for (const std::wstring& name : testsupport::ListFolder(L"G:\\")) {
+        const std::wstring path = L"G:\\" + name;
+        if (testsupport::FolderExists(path)) {
+            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+        }
+    }
+    // Paths below the root carry two separators (see WalkDriveRoot).
+    const auto fromRoot = [](const std::wstring& relative) {
+        return relative.empty() ? L"G:\\" : L"G:\\\\" + relative;
+    };
+
+    const Result r = Walk(L"G:\\");
+    EXPECT_EQ(r.found, c.found ? fromRoot(*c.found) : L"");
+    std::vector<std::wstring> expected;
+    for (const std::wstring& e : c.entered) expected.push_back(fromRoot(e));
+    EXPECT_EQ(Sorted(r.entered), Sorted(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Walk, WalkAtTheRoot, testing::ValuesIn(RootCases()),
+                         [](const testing::TestParamInfo<RootCase>& p) { return p.param.name; });
+
+// The root is the drive's: a walk that starts in a folder enters those names there.
+TEST(WalkFromAFolder, EntersTheNamesPassedOverAtADriveRoot) {
+    int i = 0;
+    for (const wchar_t* known : install::kNotEnteredAtDriveRoot) {
+        const std::wstring root = L"D:\\from-a-folder" + std::to_wstring(i++);
+        SCOPED_TRACE(testing::PrintToString(root));
+        MakeTree(root, {std::wstring(known) + L"\\" + kMarker});
+        const std::wstring folder = root + L"\\" + known;
+        ASSERT_TRUE(SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+        const Result r = Walk(root);
+        EXPECT_EQ(r.found, folder);
+        EXPECT_EQ(r.entered, (std::vector<std::wstring>{root, folder}));
+    }
 }
 
 TEST(WalkFlags, SetStopOrEmptyPathReturnsAtOnce) {
