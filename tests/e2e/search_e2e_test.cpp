@@ -366,7 +366,7 @@ TEST_F(TwoFixedDrives, DeletedCopiesOnTheFirstDriveAreNotTheGame) {
         passedOver.push_back(L"検索中 D:\\\\" + std::wstring(name));
     }
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\readme.txt", L"E:\\Game\\" + kMarker}));
-    Click(dialog().button1);
+    Click(dialog().search);
 
     // The status line as often as it can be read until the search ends: it
     // never names a folder of those.
