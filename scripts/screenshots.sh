@@ -7,15 +7,25 @@
 #
 # tests/e2e/screenshot_poser drives SETUP.EXE into each state and waits; this
 # script takes the picture and lets it go on (a handshake through files).
+#
+# The pictures are of the i686 SETUP.EXE that ships: where this machine cannot
+# execute 32-bit code, they are taken in the emulated test machine
+# (scripts/guest-run.sh), which runs this script with SCREENSHOTS_BUILT=1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
 . scripts/wine-env.sh
 
+if [ -z "${SCREENSHOTS_BUILT:-}" ]; then
+  bash scripts/install-deps.sh
+  jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j "$jobs" --target setup screenshot_poser
+fi
 wine_pick_flavour
-jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
-cmake --preset "$WINE_PRESET" >/dev/null
-cmake --build --preset "$WINE_PRESET" -j "$jobs" --target setup screenshot_poser
+if [ "$WINE_PRESET" != windows ]; then
+  echo "--- this machine cannot execute 32-bit code: the pictures are taken in the emulated test machine"
+  exec bash scripts/guest-run.sh --bring docs/pictures --minutes 20 -- 'SCREENSHOTS_BUILT=1 bash scripts/screenshots.sh'
+fi
 
 # Kept in the repository (docs/pictures/), where the README shows them.
 shots=$PWD/docs/pictures
