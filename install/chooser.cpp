@@ -12,12 +12,10 @@
 #include "ui/form.h"
 #include "ui/gdi.h"
 #include "ui/message_dlg.h"
+#include "ui/scale.h"
 
 namespace install {
 namespace {
-
-constexpr int kItemHeight = 16;  // tree and file rows: a 12-pixel font and room for the folder glyphs
-constexpr int kIndent = 10;      // per level of the tree
 
 std::wstring CurrentFolder() {
     return os::SizedString([](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
@@ -65,49 +63,56 @@ void Remember(const std::wstring& folder) {
 }
 
 // The one closed and the one open folder glyph of the tree, drawn rather
-// than loaded: the program carries no images but its banner.
-void DrawFolderGlyph(HDC dc, int x, int y, bool open) {
+// than loaded: the program carries no images but its banner. Its points are
+// pixels at 96 dpi from the corner (x, y).
+void DrawFolderGlyph(HDC dc, int x, int y, bool open, const ui::Scale& scale) {
     const ui::UniqueBrush fill(CreateSolidBrush(RGB(0xF0, 0xD0, 0x60)));
-    const ui::UniquePen pen(CreatePen(PS_SOLID, 1, RGB(0x80, 0x60, 0x00)));
+    const ui::UniquePen pen(CreatePen(PS_SOLID, scale(1), RGB(0x80, 0x60, 0x00)));
     const ui::SelectObjectScope selectBrush(dc, fill.get());
     const ui::SelectObjectScope selectPen(dc, pen.get());
-    const POINT tab[] = {{x, y + 2}, {x + 5, y + 2}, {x + 6, y + 3}, {x + 12, y + 3}, {x + 12, y + 11}, {x, y + 11}};
-    Polygon(dc, tab, 6);
-    if (open) {
-        const POINT lid[] = {{x, y + 11}, {x + 3, y + 6}, {x + 15, y + 6}, {x + 12, y + 11}};
-        Polygon(dc, lid, 4);
-    }
+    const auto polygon = [&](std::initializer_list<POINT> points) {
+        std::vector<POINT> scaled;
+        for (const POINT& p : points) scaled.push_back({x + scale(p.x), y + scale(p.y)});
+        Polygon(dc, scaled.data(), static_cast<int>(scaled.size()));
+    };
+    polygon({{0, 2}, {5, 2}, {6, 3}, {12, 3}, {12, 11}, {0, 11}});
+    if (open) polygon({{0, 11}, {3, 6}, {15, 6}, {12, 11}});
 }
 
 class DirectoryChooser final : public ui::Form {
 public:
     DirectoryChooser() {
-        CreateFrame(L"ディレクトリの選択", ui::Border::Dialog, ui::SizeOf::Client, kClientWidth, kClientHeight);
+        const ChooserLayout& layout = kChooserLayout;
+        const ui::Scale& s = scale_;
+        const auto label = [&](POINT corner, const wchar_t* caption) {
+            return AddLabel(s(corner.x), s(corner.y), caption);
+        };
+        CreateFrame(L"ディレクトリの選択", ui::Border::Dialog, s(layout.client.cx), s(layout.client.cy));
 
-        ui::Label* nameLabel = AddLabel(8, 8, L"ディレクトリ名(&N):");
-        edit_ = AddEdit(RECT{8, 24, 308, 46}, L"", 0);
+        ui::Label* nameLabel = label(layout.nameLabel, L"ディレクトリ名(&N):");
+        edit_ = AddEdit(s(layout.edit), L"", 0);
         nameLabel->SetFocusControl(edit_);
 
-        ui::Label* treeLabel = AddLabel(8, 56, L"ディレクトリ(&D):");
+        ui::Label* treeLabel = label(layout.treeLabel, L"ディレクトリ(&D):");
         tree_ = AddListBox(
-            RECT{8, 72, 178, 218}, 1, [this](const DRAWITEMSTRUCT& item) { DrawTreeItem(item); }, kItemHeight);
+            s(layout.tree), 1, [this](const DRAWITEMSTRUCT& item) { DrawTreeItem(item); }, s(layout.itemHeight));
         treeLabel->SetFocusControl(tree_);
         tree_->onDblClick = [this] { OpenSelected(); };
 
-        ui::Label* filesLabel = AddLabel(186, 56, L"ファイル(&F): (*.*)");
+        ui::Label* filesLabel = label(layout.filesLabel, L"ファイル(&F): (*.*)");
         files_ = AddListBox(
-            RECT{186, 72, 308, 218}, 2, [this](const DRAWITEMSTRUCT& item) { DrawFileItem(item); }, kItemHeight);
+            s(layout.files), 2, [this](const DRAWITEMSTRUCT& item) { DrawFileItem(item); }, s(layout.itemHeight));
         filesLabel->SetFocusControl(files_);
         files_->SetEnabled(false);
 
-        ui::Label* drivesLabel = AddLabel(8, 228, L"ドライブ(&R):");
-        drives_ = AddComboBox(RECT{8, 244, 308, 266}, 3, 200);
+        ui::Label* drivesLabel = label(layout.drivesLabel, L"ドライブ(&R):");
+        drives_ = AddComboBox(s(layout.drives), 3, s(layout.drivesDropHeight));
         drivesLabel->SetFocusControl(drives_);
         drives_->onChange = [this] { DriveChosen(); };
 
-        ui::Button* ok = AddButton(RECT{320, 24, 418, 50}, L"OK", 4, [this] { Confirm(); });
-        ui::Button* cancel = AddButton(RECT{320, 58, 418, 84}, L"キャンセル", 5, [this] { Close(); });
-        AddButton(RECT{320, 92, 418, 118}, L"ヘルプ(&H)", 6, [] { ShowHelp(); });
+        ui::Button* ok = AddButton(s(layout.ok), L"OK", 4, [this] { Confirm(); });
+        ui::Button* cancel = AddButton(s(layout.cancel), L"キャンセル", 5, [this] { Close(); });
+        AddButton(s(layout.help), L"ヘルプ(&H)", 6, [] { ShowHelp(); });
         SetDefaultButton(ok);
         cancelButton_ = cancel;
         activeControl_ = tree_;
@@ -126,9 +131,6 @@ public:
     }
 
 private:
-    static constexpr int kClientWidth = 426;
-    static constexpr int kClientHeight = 276;
-
     struct TreeItem {
         std::wstring path;
         int level;
@@ -259,18 +261,19 @@ private:
         const TreeItem& item = items_[static_cast<std::size_t>(d.itemData)];
         const bool selected = (d.itemState & ODS_SELECTED) != 0;
         FillRect(d.hDC, &d.rcItem, GetSysColorBrush(COLOR_WINDOW));
-        const int glyphLeft = d.rcItem.left + 2 + item.level * kIndent;
-        DrawFolderGlyph(d.hDC, glyphLeft, d.rcItem.top + 1, item.open);
+        const ui::Scale& s = scale_;
+        const int glyphLeft = d.rcItem.left + s(2 + item.level * kChooserLayout.indent);
+        DrawFolderGlyph(d.hDC, glyphLeft, d.rcItem.top + s(1), item.open, s);
         const std::wstring text = tree_->ItemText(static_cast<int>(d.itemID));
-        RECT textRect{glyphLeft + 18, d.rcItem.top, d.rcItem.right, d.rcItem.bottom};
+        RECT textRect{glyphLeft + s(18), d.rcItem.top, d.rcItem.right, d.rcItem.bottom};
         SIZE extent{};
         GetTextExtentPoint32W(d.hDC, text.c_str(), static_cast<int>(text.size()), &extent);
-        RECT mark{textRect.left - 1, d.rcItem.top, std::min<LONG>(textRect.left + extent.cx + 2, d.rcItem.right),
+        RECT mark{textRect.left - s(1), d.rcItem.top, std::min<LONG>(textRect.left + extent.cx + s(2), d.rcItem.right),
                   d.rcItem.bottom};
         if (selected) FillRect(d.hDC, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetBkMode(d.hDC, TRANSPARENT);
         SetTextColor(d.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        textRect.left += 1;
+        textRect.left += s(1);
         DrawTextW(d.hDC, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         if (d.itemState & ODS_FOCUS) DrawFocusRect(d.hDC, &mark);
     }
@@ -280,12 +283,13 @@ private:
         FillRect(d.hDC, &d.rcItem, GetSysColorBrush(COLOR_WINDOW));
         const std::wstring text = files_->ItemText(static_cast<int>(d.itemID));
         RECT textRect = d.rcItem;
-        textRect.left += 3;
+        textRect.left += scale_(3);
         SetBkMode(d.hDC, TRANSPARENT);
         SetTextColor(d.hDC, GetSysColor(COLOR_GRAYTEXT));
         DrawTextW(d.hDC, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
 
+    const ui::Scale& scale_ = ui::ScreenScale();
     ui::Edit* edit_ = nullptr;
     ui::ListBox* tree_ = nullptr;
     ui::ListBox* files_ = nullptr;

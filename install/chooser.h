@@ -4,9 +4,48 @@
 // "ヘルプ(&H)".
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace install {
+
+// The chooser's layout in pixels at 96 dpi, scaled to the screen when the
+// chooser is made (public for its layout test). A label takes the size of its
+// text from its corner; the drive list's closed height is the system's.
+struct ChooserLayout {
+    SIZE client;
+    POINT nameLabel;
+    RECT edit;
+    POINT treeLabel;
+    RECT tree;
+    POINT filesLabel;
+    RECT files;
+    POINT drivesLabel;
+    RECT drives;
+    int drivesDropHeight;  // the open list
+    RECT ok, cancel, help;
+    int itemHeight;  // tree and file rows: a 12-pixel font and room for the folder glyphs
+    int indent;      // per level of the tree
+};
+
+inline constexpr ChooserLayout kChooserLayout = {
+    .client = {426, 276},
+    .nameLabel = {8, 8},
+    .edit = {8, 24, 308, 46},
+    .treeLabel = {8, 56},
+    .tree = {8, 72, 178, 218},
+    .filesLabel = {186, 56},
+    .files = {186, 72, 308, 218},
+    .drivesLabel = {8, 228},
+    .drives = {8, 244, 308, 266},
+    .drivesDropHeight = 200,
+    .ok = {320, 24, 418, 50},
+    .cancel = {320, 58, 418, 84},
+    .help = {320, 92, 418, 118},
+    .itemHeight = 16,
+    .indent = 10,
+};
 
 // Opens the chooser at `directory`, or at the process's current folder when
 // it is empty. Opening a folder or a drive in it makes that the process's

@@ -19,10 +19,11 @@ namespace {
 constexpr wchar_t kIdleCaption[] = L"自動検索";
 constexpr wchar_t kSearchingCaption[] = L"中止";
 
-const ui::FormDef<FolderDialog> kLayout = {
+}  // namespace
+
+const ui::FormDef<FolderDialog> FolderDialog::kLayout = {
     .caption = L"インストール先不明",
     .border = ui::Border::Dialog,
-    .sizeOf = ui::SizeOf::Client,
     .width = 418,
     .height = 175,
     .onShow = &FolderDialog::OnShow,
@@ -42,8 +43,6 @@ const ui::FormDef<FolderDialog> kLayout = {
             {&FolderDialog::statusLabel, 8, 152, 4, 12, L""},
         },
 };
-
-}  // namespace
 
 FolderDialog::FolderDialog() { Build(*this, kLayout); }
 

@@ -15,6 +15,9 @@ class FolderDialog : public ui::Form {
 public:
     FolderDialog();
 
+    // The dialog's layout (public for its layout test).
+    static const ui::FormDef<FolderDialog> kLayout;
+
     // The dialog's text, line by line: why the folder is asked for, that the
     // automatic search takes a while, and that a game on anything but a fixed
     // disk needs the manual setting.

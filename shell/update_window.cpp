@@ -9,14 +9,14 @@
 #include "ui/message_dlg.h"
 
 namespace shell {
-namespace {
 
-const ui::FormDef<UpdateWindow> kLayout = {
+// The client area is the one that an outer size of 538 x 291 leaves inside
+// Wine's default frame at 96 dpi.
+const ui::FormDef<UpdateWindow> UpdateWindow::kLayout = {
     .caption = L"トルヴェリン・アップデーター",
     .border = ui::Border::Sizeable,
-    .sizeOf = ui::SizeOf::Outer,
-    .width = 538,
-    .height = 291,
+    .width = 530,
+    .height = 264,
     .onCreate = &UpdateWindow::OnCreate,
     .onShow = &UpdateWindow::OnShow,
     .controls =
@@ -28,6 +28,8 @@ const ui::FormDef<UpdateWindow> kLayout = {
              &UpdateWindow::OnChangeFolderClick},
         },
 };
+
+namespace {
 
 struct BannerLine {
     int y;
@@ -78,6 +80,7 @@ void UpdateWindow::OnShow() {
 }
 
 void UpdateWindow::DrawBanner() {
+    const ui::Scale& scale = ui::ScreenScale();
     ui::Canvas& canvas = banner->GetCanvas();
     const int h = canvas.Height();
     const int w = canvas.Width();
@@ -87,9 +90,9 @@ void UpdateWindow::DrawBanner() {
         canvas.FillRect(0, i, w, i + 1);
     }
     canvas.SetTransparentText();
-    canvas.SetFontHeight(16);
+    canvas.SetFontHeight(scale(16));
     canvas.SetFontColor(RGB(255, 255, 255));
-    for (const BannerLine& line : kBanner) canvas.TextAt(10, line.y, line.text);
+    for (const BannerLine& line : kBanner) canvas.TextAt(scale(10), scale(line.y), line.text);
 }
 
 void UpdateWindow::OnExitClick() { Close(); }

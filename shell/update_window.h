@@ -18,6 +18,9 @@ class UpdateWindow : public ui::Form {
 public:
     UpdateWindow();
 
+    // The window's layout (public for its layout test).
+    static const ui::FormDef<UpdateWindow> kLayout;
+
     // The dialog that asks for the game folder: at the first show when none
     // is recorded, and on the change of destination. Handed over once, before
     // the window is first shown; it is made after this window, the main one,

@@ -2,6 +2,7 @@
 
 #include "base/exception.h"
 #include "ui/font.h"
+#include "ui/scale.h"
 
 namespace ui {
 
@@ -11,7 +12,7 @@ Canvas::Canvas(int width, int height) : width_(width), height_(height) {
     dc_.reset(CreateCompatibleDC(screen.get()));
     if (!bitmap_ || !dc_) throw std::bad_alloc();
     SelectObject(dc_.get(), bitmap_.get());
-    SetFontHeight(-12);
+    SetFontHeight(ScreenScale()(kFormFontHeight));
     SetTextColor(dc_.get(), GetSysColor(COLOR_WINDOWTEXT));
     // A fresh bitmap is black; start from the window colour like any new picture.
     brushColor_ = GetSysColor(COLOR_WINDOW);

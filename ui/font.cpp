@@ -28,7 +28,7 @@ UniqueFont MakeFont(const wchar_t* face, int height) {
 // for it: a "P" face rendered fixed-width would overrun the layouts.
 bool Serves(HDC dc, const wchar_t* face) {
     if (!FamilyInstalled(dc, face)) return false;
-    const UniqueFont font = MakeFont(face, -12);
+    const UniqueFont font = MakeFont(face, kFormFontHeight);
     const SelectObjectScope select(dc, font.get());
     TEXTMETRICW tm{};
     if (!GetTextMetricsW(dc, &tm)) return false;

@@ -10,11 +10,15 @@
 
 namespace ui {
 
+// The windows' character height at 96 dpi.
+constexpr int kFormFontHeight = -12;
+
 // The face chosen once per run.
 const std::wstring& UiFaceName();
 
-// The UI face with Shift-JIS glyphs. A negative height is the character
-// height (the forms' -12), a positive one the cell height (the banner's 16).
+// The UI face with Shift-JIS glyphs, `height` pixels of the screen: a negative
+// height is the character height (the forms'), a positive one the cell height
+// (the banner's).
 UniqueFont CreateUiFont(int height);
 
 }  // namespace ui

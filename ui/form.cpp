@@ -53,14 +53,10 @@ void Form::RegisterWindowClass(HINSTANCE instance, const wchar_t* name) {
                         reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
-void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height) {
+void Form::CreateFrame(const wchar_t* caption, Border border, int clientWidth, int clientHeight) {
     const FrameStyle fs = StyleOf(border);
-    if (sizeOf == SizeOf::Client) {
-        RECT r{0, 0, width, height};
-        AdjustWindowRectEx(&r, fs.style, FALSE, fs.exStyle);
-        width = r.right - r.left;
-        height = r.bottom - r.top;
-    }
+    RECT outer{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&outer, fs.style, FALSE, fs.exStyle);
     // Dialogs stay above the modal form that is showing, or else the main
     // form, which is created first: the taskbar button of the one that owns
     // them brings them to the front.
@@ -72,11 +68,12 @@ void Form::CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int
             owner = App().MainForm()->Handle();
         }
     }
-    HWND hwnd = CreateWindowExW(fs.exStyle, className_, caption, fs.style, 0, 0, width, height, owner, nullptr,
+    HWND hwnd = CreateWindowExW(fs.exStyle, className_, caption, fs.style, 0, 0, outer.right - outer.left,
+                                outer.bottom - outer.top, owner, nullptr,
                                 GetModuleHandleW(nullptr), this);
     if (!hwnd) throw ECreateWindowError(GetLastError());
     hwnd_.reset(hwnd);
-    font_ = CreateUiFont(-12);
+    font_ = CreateUiFont(ScreenScale()(kFormFontHeight));
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }
 

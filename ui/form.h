@@ -20,6 +20,7 @@
 #include "ui/error_box.h"
 #include "ui/gdi.h"
 #include "ui/layout.h"
+#include "ui/scale.h"
 
 namespace ui {
 
@@ -52,9 +53,11 @@ protected:
     template <class F>
     void Build(F& self, const FormDef<F>& def);
 
-    // The pieces Build puts together, for forms laid out at run time. The
-    // window starts in the screen's corner, hidden, until it centres itself.
-    void CreateFrame(const wchar_t* caption, Border border, SizeOf sizeOf, int width, int height);
+    // The pieces Build puts together, for forms laid out at run time; their
+    // lengths are pixels of the screen (ui::ScreenScale scales a layout's).
+    // The frame is made around a client area of the size given; the window
+    // starts in the screen's corner, hidden, until it centres itself.
+    void CreateFrame(const wchar_t* caption, Border border, int clientWidth, int clientHeight);
     Button* AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, base::Callback<> onClick);
     Label* AddLabel(int left, int top, const wchar_t* caption, int wrapWidth = 0);
     Image* AddImage(const RECT& bounds);
@@ -117,9 +120,10 @@ C* Form::Adopt(std::unique_ptr<C> control) {
 
 template <class F>
 void Form::Build(F& self, const FormDef<F>& def) {
-    CreateFrame(def.caption, def.border, def.sizeOf, def.width, def.height);
+    const Scale& scale = ScreenScale();
+    CreateFrame(def.caption, def.border, scale(def.width), scale(def.height));
     for (const ControlDef<F>& c : def.controls) {
-        const RECT bounds{c.left, c.top, c.left + c.width, c.top + c.height};
+        const RECT bounds = scale(RECT{c.left, c.top, c.left + c.width, c.top + c.height});
         std::visit(
             [&](auto member) {
                 using Kind = std::remove_pointer_t<std::remove_reference_t<decltype(self.*member)>>;
@@ -128,7 +132,7 @@ void Form::Build(F& self, const FormDef<F>& def) {
                     if (c.onClick) click = [&self, h = c.onClick] { (self.*h)(); };
                     self.*member = AddButton(bounds, c.caption, c.tabOrder, std::move(click));
                 } else if constexpr (std::is_same_v<Kind, Label>) {
-                    self.*member = AddLabel(c.left, c.top, c.caption);
+                    self.*member = AddLabel(bounds.left, bounds.top, c.caption);
                 } else {
                     self.*member = AddImage(bounds);
                 }

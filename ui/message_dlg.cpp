@@ -45,7 +45,7 @@ class MessageDialog final : public Form {
 public:
     MessageDialog(const wchar_t* text, DlgType type, std::initializer_list<DlgButton> buttons) {
         const bool confirm = type == DlgType::Confirmation;
-        CreateFrame(confirm ? L"確認" : L"情報", Border::Dialog, SizeOf::Client, 100, 100);
+        CreateFrame(confirm ? L"確認" : L"情報", Border::Dialog, 100, 100);
         const DialogUnits du = UnitsOf(Font());
         const int margin = du.X(8), top = du.Y(8), gap = du.X(10), iconSize = GetSystemMetrics(SM_CXICON);
         const int buttonWidth = du.X(50), buttonHeight = du.Y(14), buttonGap = du.X(4);

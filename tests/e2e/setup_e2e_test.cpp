@@ -108,12 +108,13 @@ const Placement kPlacements[] = {
     {800, 600, 538, 291, 131, 154},
 };
 
-std::optional<POINT> ExpectedPlacement(int outerW, int outerH) {
+// Another frame (Wine 10's) gives another outer size: the centring rule then.
+POINT ExpectedPlacement(int outerW, int outerH) {
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     for (const Placement& p : kPlacements) {
         if (p.screenW == w && p.screenH == h && p.outerW == outerW && p.outerH == outerH) return POINT{p.left, p.top};
     }
-    return std::nullopt;
+    return POINT{(w - outerW) / 2, (h - outerH) / 2};
 }
 
 class SetupE2E : public ::testing::Test {
@@ -149,15 +150,14 @@ TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
     UpdateWindow w(p.Id());
     ASSERT_TRUE(w.hwnd && w.start && w.exit && w.change && w.image);
 
+    // The client area at 96 dpi; in Wine's own frame the window is 538 x 291.
+    const RECT client = ClientRectOf(w.hwnd);
+    EXPECT_EQ(client.right, 530);
+    EXPECT_EQ(client.bottom, 264);
     const RECT outer = WindowRectOf(w.hwnd);
-    EXPECT_EQ(outer.right - outer.left, 538);
-    EXPECT_EQ(outer.bottom - outer.top, 291);
-    if (const auto at = ExpectedPlacement(538, 291)) {
-        EXPECT_EQ(outer.left, at->x);
-        EXPECT_EQ(outer.top, at->y);
-    } else {
-        ADD_FAILURE() << "no expected placement for this screen size";
-    }
+    const POINT at = ExpectedPlacement(outer.right - outer.left, outer.bottom - outer.top);
+    EXPECT_EQ(outer.left, at.x);
+    EXPECT_EQ(outer.top, at.y);
     const LONG style = GetWindowLongW(w.hwnd, GWL_STYLE);
     for (LONG bit : {WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX}) EXPECT_TRUE(style & bit) << bit;
 
@@ -170,7 +170,6 @@ TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
         {w.exit, {432, 216, 515, 249}},
         {w.change, {296, 216, 409, 249}},
     };
-    const RECT client = ClientRectOf(w.hwnd);
     for (const auto& c : controls) {
         EXPECT_TRUE(Same(RectInParent(c.h), c.r)) << Show(RectInParent(c.h)) << " vs " << Show(c.r);
         EXPECT_LE(c.r.right, client.right);

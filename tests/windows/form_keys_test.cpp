@@ -40,7 +40,7 @@ enum class Window {
 class Probe final : public ui::Form {
 public:
     Probe(Window window, std::vector<std::wstring>& clicks) {
-        CreateFrame(L"keys", ui::Border::Dialog, ui::SizeOf::Client, 400, 120);
+        CreateFrame(L"keys", ui::Border::Dialog, 400, 120);
         int order = 0, left = 8;
         const auto add = [&](const wchar_t* caption) {
             ui::Button* button = AddButton(RECT{left, 60, left + 90, 86}, caption, order++,

@@ -22,7 +22,7 @@ namespace {
 class Probe final : public ui::Form {
 public:
     Probe() {
-        CreateFrame(L"teardown", ui::Border::Dialog, ui::SizeOf::Client, 240, 120);
+        CreateFrame(L"teardown", ui::Border::Dialog, 240, 120);
         edit = AddEdit(RECT{8, 8, 200, 30}, L"text", 0);
         AddButton(RECT{8, 40, 100, 66}, L"OK", 1, [] {});
         image = AddImage(RECT{120, 40, 152, 72});

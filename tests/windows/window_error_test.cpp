@@ -25,7 +25,7 @@ const wchar_t kImageClass[] = L"WindowErrorTestImage";
 class Probe final : public ui::Form {
 public:
     explicit Probe(bool withImage) {
-        CreateFrame(L"probe", ui::Border::Dialog, ui::SizeOf::Client, 200, 100);
+        CreateFrame(L"probe", ui::Border::Dialog, 200, 100);
         AddButton(RECT{8, 8, 100, 34}, L"OK", 0, [] {});
         if (withImage) AddImage(RECT{120, 8, 152, 40});
     }
