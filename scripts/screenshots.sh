@@ -11,9 +11,19 @@
 # The pictures are of the i686 SETUP.EXE that ships: where this machine cannot
 # execute 32-bit code, they are taken in the emulated test machine
 # (scripts/guest-run.sh), which runs this script with SCREENSHOTS_BUILT=1.
+#
+#   scripts/screenshots.sh [--dpi N]
+# --dpi N: at N dpi (Wine's LogPixels, in a prefix of its own), into
+# docs/pictures/*-Ndpi.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
+
+dpi=
+if [ "${1:-}" = --dpi ]; then
+  dpi=${2:?--dpi takes a number}
+  case "$dpi" in *[!0-9]*) echo "screenshots: --dpi takes a number" >&2; exit 2 ;; esac
+fi
 
 if [ -z "${SCREENSHOTS_BUILT:-}" ]; then
   bash scripts/install-deps.sh
@@ -24,7 +34,8 @@ fi
 wine_pick_flavour
 if [ "$WINE_PRESET" != windows ]; then
   echo "--- this machine cannot execute 32-bit code: the pictures are taken in the emulated test machine"
-  exec bash scripts/guest-run.sh --bring docs/pictures --minutes 20 -- 'SCREENSHOTS_BUILT=1 bash scripts/screenshots.sh'
+  exec bash scripts/guest-run.sh --bring docs/pictures --minutes 20 -- \
+    "SCREENSHOTS_BUILT=1 bash scripts/screenshots.sh ${dpi:+--dpi $dpi}"
 fi
 
 # Kept in the repository (docs/pictures/), where the README shows them.
@@ -34,10 +45,21 @@ rm -rf "$handshake"
 mkdir -p "$shots" "$handshake"
 windows_path() { local p=$1; echo "Z:${p//\//\\}"; }
 
+# The desktop grows with the scale, so that the windows keep their room.
+desktop=1024x768
+if [ -n "$dpi" ]; then
+  WINE_PREFIX=$WINE_BUILD/wineprefix-${dpi}dpi$WINE_PREFIX_SUFFIX
+  desktop=$((1024 * dpi / 96))x$((768 * dpi / 96))
+  export WINE_SCREEN=${desktop}x24
+fi
 trap wine_stop EXIT
 wine_start_xvfb
 wine_run --init
-wine_run explorer /desktop=shots,1024x768 "$(windows_path "$WINE_BUILD/tests/e2e/screenshot_poser.exe")" \
+if [ -n "$dpi" ]; then
+  wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+  wine_server -k >/dev/null 2>&1 || true
+fi
+wine_run explorer /desktop=shots,$desktop "$(windows_path "$WINE_BUILD/tests/e2e/screenshot_poser.exe")" \
   "$(windows_path "$WINE_SETUP_EXE")" "$(windows_path "$handshake")" &
 poser=$!
 
@@ -52,11 +74,12 @@ for name in install-folder-dialog directory-chooser update-window completion-mes
     break
   fi
   sleep 1  # the last repaint
-  import -window root "$shots/$name.png"
+  picture=$name${dpi:+-${dpi}dpi}.png
+  import -window root "$shots/$picture"
   # Only the windows: the empty desktop around them is cut off.
-  convert "$shots/$name.png" -trim +repage "$shots/$name.png"
+  convert "$shots/$picture" -trim +repage "$shots/$picture"
   touch "$handshake/shot-$name"
-  echo "docs/pictures/$name.png"
+  echo "docs/pictures/$picture"
   taken=$((taken + 1))
 done
 status=0

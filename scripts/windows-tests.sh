@@ -84,11 +84,13 @@ fi
 
 # The import-table checks (label nowine) need MinGW's objdump: in the test
 # machine, which has none, they ran on the host already.
+# CTEST_SELECT (e.g. "-R layout_test") narrows CTest's run for a look by hand.
 if [ -n "${WINDOWS_TESTS_BUILT:-}" ]; then
-  ctest --preset "$WINE_PRESET" -LE nowine
+  ctest --preset "$WINE_PRESET" -LE nowine ${CTEST_SELECT:-}
 else
-  ctest --preset "$WINE_PRESET"
+  ctest --preset "$WINE_PRESET" ${CTEST_SELECT:-}
 fi
+if [ -n "${CTEST_SELECT:-}" ]; then exit 0; fi
 
 # Centring on a screen narrower than the update window: the layout test once
 # more on a 535 x 400 screen (a left edge of -1). Wine takes the screen size

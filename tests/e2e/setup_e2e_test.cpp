@@ -258,6 +258,32 @@ TEST_F(SetupE2E, WholeUpdate) {
     }
 }
 
+// A virus scanner or Explorer reading the icon has the game executable open
+// with no sharing for half a second once the update has started: the update
+// waits it out and completes. (Held for the whole run, it is the game running:
+// UpdateChecks.RunningGameIsNamedAndANewStartAfterClosingItUpdates.)
+TEST_F(SetupE2E, GameHeldOpenForAMomentAfterTheStartIsStillUpdated) {
+    SetRecord(game.Path() + L"\\");
+    ChildProcess p = StartIdle(Exe());
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.start);
+    {
+        const os::UniqueFile held(CreateFileW((game / kGame).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held) << GetLastError();
+        Click(w.start);
+        // The buttons go grey as the update starts, before it opens the game.
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(w.start); })) << "the update never started";
+        Sleep(500);  // the scanner's moment: a hold, not a wait for a result
+    }
+    InfoDialog info(p.Id());
+    ASSERT_TRUE(info.hwnd) << "no completion message";
+    EXPECT_EQ(info.text, kDone);
+    Click(ChildWithText(info.hwnd, L"OK"));
+    EXPECT_EQ(p.WaitForExit(), 0u);
+    EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
+}
+
 TEST_F(SetupE2E, SecondCopyEndsSilentlyAndFirstCarriesOn) {
     SetRecord(game.Path() + L"\\");
     {

@@ -256,26 +256,29 @@ void ExpectAsTable(const ui::Form& form, const ui::FormDef<F>& def) {
     ExpectWholeAndReadable(form.Handle());
 }
 
+// The inspection waiting for the next modal window's loop (InspectModal).
+const std::function<void(HWND)>* g_pendingInspection = nullptr;
+
+void CALLBACK InspectTheModalWindow(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    ui::Form* modal = ui::App().ModalForm();
+    if (!modal || !g_pendingInspection) {
+        ADD_FAILURE() << "no modal window";
+        return;
+    }
+    (*g_pendingInspection)(modal->Handle());
+    g_pendingInspection = nullptr;
+    PostMessageW(modal->Handle(), WM_CLOSE, 0, 0);
+}
+
 // Runs `show` (a modal window) and, once its loop runs, `inspect` on the
 // window, which is then closed.
 void InspectModal(const std::function<void()>& show, const std::function<void(HWND)>& inspect) {
-    static const std::function<void(HWND)>* pending = nullptr;
-    pending = &inspect;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        ui::Form* modal = ui::App().ModalForm();
-        if (!modal || !pending) {
-            ADD_FAILURE() << "no modal window";
-            return;
-        }
-        (*pending)(modal->Handle());
-        pending = nullptr;
-        PostMessageW(modal->Handle(), WM_CLOSE, 0, 0);
-    });
-    ASSERT_NE(timer, 0u);
+    g_pendingInspection = &inspect;
+    ASSERT_NE(SetTimer(nullptr, 0, 10, InspectTheModalWindow), 0u);
     show();
-    EXPECT_EQ(pending, nullptr) << "the window was never inspected";
-    pending = nullptr;
+    EXPECT_EQ(g_pendingInspection, nullptr) << "the window was never inspected";
+    g_pendingInspection = nullptr;
 }
 
 // A canvas's pixels, copied once.
