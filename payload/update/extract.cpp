@@ -57,11 +57,21 @@ const char* AccessAdvice(DWORD error, ElevationCheck elevated) {
     return error == ERROR_ACCESS_DENIED && !elevated() ? kRunAsAdministratorAdvice : nullptr;
 }
 
-// Removes a file, waiting out a program that holds it for a moment; 0 when it
-// is gone (or was never there), else the last error.
+// Removes a file, waiting out a program that holds it for a moment; 0 when
+// the name is free (the file gone, or never there), else the last error. A
+// program that has the file open sharing its deletion (a virus scanner) lets
+// the removal succeed but keeps the name taken until it lets go: that is
+// waited out too, and past the bound it is that program's sharing violation.
 DWORD RemoveFile(const std::wstring& path) {
-    return RetryWhileHeld(kWaitForRemoval,
-                          [&] { return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
+    return RetryWhileHeld(kWaitForRemoval, [&] {
+        if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // else ACCESS_DENIED: pending
+        }
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+    });
 }
 
 // The temporary file a killed run left behind. One that stays (held open by

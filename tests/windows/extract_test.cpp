@@ -421,13 +421,16 @@ TEST(ExtractResource, TargetPathOfTheLongestPlainLength) {
     EXPECT_EQ(ListFolder(folder), std::set<std::wstring>{kGame});
 }
 
-// Another program (a virus scanner) holding a file open with no sharing for a
-// given time: a helper process (this program, see main) opens it, from the
-// observer just before the final move (the finished temporary file) or
-// before the extraction starts (the game executable).
+// Another program (a virus scanner) holding a file open for a given time,
+// with no sharing or sharing everything: a helper process (this program, see
+// main) opens it, from the observer just before the final move (the finished
+// temporary file) or before the extraction starts.
+enum class Sharing { None, All };
+
 class HeldFile {
 public:
-    HeldFile(std::wstring path, DWORD holdMs) : path_(std::move(path)), holdMs_(holdMs) {}
+    HeldFile(std::wstring path, DWORD holdMs, Sharing sharing = Sharing::None)
+        : path_(std::move(path)), holdMs_(holdMs), sharing_(sharing) {}
 
     payload::ExtractObserver HoldBeforeMove() {
         payload::ExtractObserver observer;
@@ -440,7 +443,8 @@ public:
         os::UniqueKernelHandle holding(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
         wchar_t self[MAX_PATH];
         GetModuleFileNameW(nullptr, self, MAX_PATH);
-        helper_.emplace(self, L"--hold \"" + path_ + L"\" " + std::to_wstring(holdMs_) + L" " + eventName);
+        helper_.emplace(self, L"--hold \"" + path_ + L"\" " + std::to_wstring(holdMs_) + L" " + eventName +
+                                  (sharing_ == Sharing::All ? L" --share-all" : L""));
         const HANDLE waits[] = {holding.get(), helper_->Handle()};
         held_ = WaitForMultipleObjects(2, waits, FALSE, DWORD(kDeadline.count())) == WAIT_OBJECT_0;
     }
@@ -450,6 +454,7 @@ public:
 private:
     std::wstring path_;
     DWORD holdMs_;
+    Sharing sharing_;
     std::optional<ChildProcess> helper_;
     bool held_ = false;
 };
@@ -502,6 +507,40 @@ TEST(ExtractResource, TargetHeldOpenForAMomentIsStillUpdated) {
     EXPECT_TRUE(held.HeldAndReleased());
     EXPECT_EQ(int(got.kind), int(Kind::None)) << got.message;
     EXPECT_EQ(ReadFileBytes(s.target), Decoded(L"GOOD"));
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
+}
+
+// A scanner reading the leftover of a killed run as the update starts, sharing
+// everything as scanners do: its removal leaves the name taken until the
+// scanner lets go, and the new file is created only then.
+TEST(ExtractResource, LeftoverReadByAScannerIsWaitedOut) {
+    ScratchFolder dir;
+    WriteFileBytes(dir / kLeftover, Bytes(5000, 0xEE));
+    const Start s = OldTarget(dir, 4096);
+    HeldFile held(dir / kLeftover, 500, Sharing::All);
+    held.Hold();
+    const Outcome got = Extract(L"GOOD", s.target);
+    EXPECT_TRUE(held.HeldAndReleased());
+    EXPECT_EQ(int(got.kind), int(Kind::None)) << got.message << " (" << got.code << ")";
+    EXPECT_EQ(ReadFileBytes(s.target), Decoded(L"GOOD"));
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
+}
+
+// Held past the bound: the leftover is named with the scanner's sharing
+// violation, and nothing else changes; once the scanner lets go, the
+// leftover's removal completes.
+TEST(ExtractResource, LeftoverReadByAScannerTooLongIsNamed) {
+    ScratchFolder dir;
+    WriteFileBytes(dir / kLeftover, Bytes(5000, 0xEE));
+    const Start s = OldTarget(dir, 4096);
+    HeldFile held(dir / kLeftover, 3000, Sharing::All);
+    held.Hold();
+    const Outcome got = Extract(L"GOOD", s.target);
+    EXPECT_TRUE(held.HeldAndReleased());
+    EXPECT_EQ(int(got.kind), int(Kind::FCreateError)) << got.message;
+    EXPECT_EQ(got.message, FCreate(dir / kLeftover));
+    EXPECT_EQ(got.code, DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(ReadFileBytes(s.target), *s.old);
     EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
 }
 
@@ -606,8 +645,9 @@ TEST(ExtractResource, KilledWhileWritingLeavesTheOldFileAndTheNextRunCleansUp) {
 
 // Helper modes, for the tests that need a second process:
 //   --wait                              stay alive until killed (a running game)
-//   --hold FILE MS EVENT                open FILE with no sharing, signal EVENT,
-//                                       keep it MS milliseconds, then let it go
+//   --hold FILE MS EVENT [--share-all]  open FILE with no sharing (or sharing
+//                                       reading, writing and deletion), signal
+//                                       EVENT, keep it MS milliseconds, let it go
 //   --extract-and-wait TARGET EVENT     extract LARGE into TARGET, signal EVENT
 //                                       after the first block, then wait to be killed
 int wmain(int argc, wchar_t** argv) {
@@ -615,9 +655,11 @@ int wmain(int argc, wchar_t** argv) {
         Sleep(INFINITE);
         return 0;
     }
-    if (argc == 5 && std::wstring(argv[1]) == L"--hold") {
+    if ((argc == 5 || argc == 6) && std::wstring(argv[1]) == L"--hold") {
+        const DWORD sharing =
+            argc == 6 && std::wstring(argv[5]) == L"--share-all" ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
         os::UniqueFile held(
-            CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            CreateFileW(argv[2], GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         os::UniqueKernelHandle holding(OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[4]));
         if (!held || !holding) return 3;
         SetEvent(holding.get());
