@@ -329,6 +329,12 @@ TEST_F(AtThisScale, UpdateWindow) {
     shell::UpdateWindow window;
     window.Show();
     ExpectAsTable(window, shell::UpdateWindow::kLayout);
+    // The window's own DPI: a window Windows (or Wine 10) stretches has 96.
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    ASSERT_TRUE(getDpiForWindow);
+    EXPECT_EQ(getDpiForWindow(window.Handle()), UINT(g_dpi)) << "the window is stretched";
 
     // The banner: the gradient over its scaled height, in the rightmost
     // column, where no text reaches.
