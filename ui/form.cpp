@@ -69,8 +69,7 @@ void Form::CreateFrame(const wchar_t* caption, Border border, int clientWidth, i
         }
     }
     HWND hwnd = CreateWindowExW(fs.exStyle, className_, caption, fs.style, 0, 0, outer.right - outer.left,
-                                outer.bottom - outer.top, owner, nullptr,
-                                GetModuleHandleW(nullptr), this);
+                                outer.bottom - outer.top, owner, nullptr, GetModuleHandleW(nullptr), this);
     if (!hwnd) throw ECreateWindowError(GetLastError());
     hwnd_.reset(hwnd);
     font_ = CreateUiFont(ScreenScale()(kFormFontHeight));

@@ -656,8 +656,9 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if ((argc == 5 || argc == 6) && std::wstring(argv[1]) == L"--hold") {
-        const DWORD sharing =
-            argc == 6 && std::wstring(argv[5]) == L"--share-all" ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : 0;
+        const DWORD sharing = argc == 6 && std::wstring(argv[5]) == L"--share-all"
+                                  ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                  : 0;
         os::UniqueFile held(
             CreateFileW(argv[2], GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         os::UniqueKernelHandle holding(OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[4]));

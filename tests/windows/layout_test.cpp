@@ -31,15 +31,15 @@
 #include "tests/windows/support/ui.h"
 #include "ui/app.h"
 #include "ui/canvas.h"
-#include "ui/gdi.h"
 #include "ui/font.h"
+#include "ui/gdi.h"
 #include "ui/message_dlg.h"
 #include "ui/scale.h"
 
 namespace {
 
-using testsupport::Children;
 using testsupport::ChildProcess;
+using testsupport::Children;
 using testsupport::ClassOf;
 using testsupport::ClientRectOf;
 using testsupport::RectInParent;
@@ -162,9 +162,8 @@ struct Expected {
 void ExpectNear(int actual, std::optional<int> length, const char* what, HWND control) {
     if (!length) return;
     EXPECT_LE(std::abs(actual - Scaled(*length)), 1.0)
-        << what << " of \"" << os::Narrow(TextOf(control)) << "\" ("
-        << os::Narrow(ClassOf(control)) << "): " << actual << ", table "
-        << *length << " x " << g_dpi << " / 96";
+        << what << " of \"" << os::Narrow(TextOf(control)) << "\" (" << os::Narrow(ClassOf(control)) << "): " << actual
+        << ", table " << *length << " x " << g_dpi << " / 96";
 }
 
 void ExpectPlaced(HWND control, const Expected& e) {
@@ -202,8 +201,7 @@ void ExpectWholeAndReadable(HWND window) {
     const RECT client = ClientRectOf(window);
     const int fontHeight = ui::ScreenScale()(ui::kFormFontHeight);
     for (HWND control : Children(window)) {
-        const std::string name = os::Narrow(TextOf(control)) + " (" +
-                                 os::Narrow(ClassOf(control)) + ")";
+        const std::string name = os::Narrow(TextOf(control)) + " (" + os::Narrow(ClassOf(control)) + ")";
         const RECT r = RectInParent(control);
         EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
             << name << " at " << Show(r) << " lies outside the client area " << Show(client);
@@ -301,7 +299,8 @@ struct Pixels {
         bgrx.assign(rows, rows + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     }
     COLORREF At(int x, int y) const {
-        const DWORD p = bgrx[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+        const DWORD p =
+            bgrx[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
         return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     }
     int width, height;
@@ -373,11 +372,11 @@ TEST_F(AtThisScale, DirectoryChooser) {
     const auto whole = [](RECT r) { return Expected{r.left, r.top, r.right - r.left, r.bottom - r.top}; };
     // In the order the chooser makes them.
     const Expected expected[] = {
-        corner(l.nameLabel),  whole(l.edit),
-        corner(l.treeLabel),  whole(l.tree),
-        corner(l.filesLabel), whole(l.files),
+        corner(l.nameLabel),   whole(l.edit),
+        corner(l.treeLabel),   whole(l.tree),
+        corner(l.filesLabel),  whole(l.files),
         corner(l.drivesLabel), {l.drives.left, l.drives.top, l.drives.right - l.drives.left, {}},
-        whole(l.ok),          whole(l.cancel),
+        whole(l.ok),           whole(l.cancel),
         whole(l.help),
     };
     std::wstring folder = L"C:\\windows";
