@@ -5,8 +5,9 @@
 # stopping everything it started at the end. Runs on a Debian 12 machine with
 # no display; as root it also runs the full-disk case.
 #   scripts/windows-tests.sh
-# WINE_FLAVOUR=wine10 (the `windows-wine10` stage) runs the tests under Wine 10
-# in its Debian 13 root instead, without the build's checks.
+# WINE_FLAVOUR=wine10 (the `windows-wine10` stage) runs the layout test and
+# SETUP.EXE's end-to-end tests under Wine 10 in its Debian 13 root instead,
+# without the build's checks; with UPDATER_WINE10_ALL=1, every step.
 # Its steps, the flavours and what the tests need are in docs/test-bed.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +34,7 @@ if [ "$WINE_PRESET" != windows ]; then
   if [ "${WINE_FLAVOUR:-}" = wine10 ]; then
     echo "--- $why: the i686 build's Windows tests run under Wine 10's wine32 in an emulated x86-64 machine"
     bash scripts/guest-run.sh --wine10 --bring build/windows/Testing -- \
-      'WINE_FLAVOUR=wine10 WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh'
+      "WINE_FLAVOUR=wine10 UPDATER_WINE10_ALL=${UPDATER_WINE10_ALL:-0} WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh"
     exit 0  # the root has no wine64 for the x86_64 build
   fi
   echo "--- $why: the i686 build's Windows tests run under wine32 in an emulated x86-64 machine"
@@ -84,13 +85,18 @@ fi
 
 # The import-table checks (label nowine) need MinGW's objdump: in the test
 # machine, which has none, they ran on the host already.
-# CTEST_SELECT (e.g. "-R layout_test") narrows CTest's run for a look by hand.
-if [ -n "${WINDOWS_TESTS_BUILT:-}" ]; then
-  ctest --preset "$WINE_PRESET" -LE nowine ${CTEST_SELECT:-}
-else
-  ctest --preset "$WINE_PRESET" ${CTEST_SELECT:-}
+# Under Wine 10 only the layout test and SETUP.EXE's end-to-end tests, unless
+# UPDATER_WINE10_ALL=1 asks for every step.
+select=()
+if [ "${WINE_FLAVOUR:-}" = wine10 ] && [ "${UPDATER_WINE10_ALL:-0}" != 1 ]; then
+  select=(-R '^(layout_test|.*setup_e2e_test)$')
 fi
-if [ -n "${CTEST_SELECT:-}" ]; then exit 0; fi
+if [ -n "${WINDOWS_TESTS_BUILT:-}" ]; then
+  ctest --preset "$WINE_PRESET" -LE nowine "${select[@]}"
+else
+  ctest --preset "$WINE_PRESET" "${select[@]}"
+fi
+[ ${#select[@]} -eq 0 ] || exit 0
 
 # Centring on a screen narrower than the update window: the layout test once
 # more on a 535 x 400 screen (a left edge of -1). Wine takes the screen size

@@ -134,8 +134,13 @@ protected:
     // The start button, the completion message confirmed, the program ended.
     static void UpdateToTheEnd(const ChildProcess& p, const UpdateWindow& w) {
         Click(w.start);
+        ConfirmCompletion(p);
+    }
+    // The completion message confirmed, the program ended.
+    static void ConfirmCompletion(const ChildProcess& p) {
         InfoDialog info(p.Id());
         ASSERT_TRUE(info.hwnd) << "no completion message";
+        EXPECT_EQ(info.text, kDone);
         Click(ChildWithText(info.hwnd, L"OK"));
         EXPECT_EQ(p.WaitForExit(), 0u);
     }
@@ -276,11 +281,7 @@ TEST_F(SetupE2E, GameHeldOpenForAMomentAfterTheStartIsStillUpdated) {
         ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(w.start); })) << "the update never started";
         Sleep(500);  // the scanner's moment: a hold, not a wait for a result
     }
-    InfoDialog info(p.Id());
-    ASSERT_TRUE(info.hwnd) << "no completion message";
-    EXPECT_EQ(info.text, kDone);
-    Click(ChildWithText(info.hwnd, L"OK"));
-    EXPECT_EQ(p.WaitForExit(), 0u);
+    ConfirmCompletion(p);
     EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
 }
 
@@ -521,12 +522,7 @@ TEST_F(SetupE2E, ReadOnlyRecordIsReadAndUpdated) {
     UpdateWindow w(p.Id());
     ASSERT_TRUE(w.start) << "the update window, not the install-folder dialog";
     EXPECT_TRUE(TopLevelWindows(p.Id(), kDialogCaption, true).empty());
-    Click(w.start);
-    InfoDialog info(p.Id());
-    ASSERT_TRUE(info.hwnd) << "no completion message";
-    EXPECT_EQ(info.text, kDone);
-    Click(ChildWithText(info.hwnd, L"OK"));
-    EXPECT_EQ(p.WaitForExit(), 0u);
+    UpdateToTheEnd(p, w);
     EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
     EXPECT_EQ(ReadRecord(), folder);
 }

@@ -279,34 +279,6 @@ void InspectModal(const std::function<void()>& show, const std::function<void(HW
     g_pendingInspection = nullptr;
 }
 
-// A canvas's pixels, copied once.
-struct Pixels {
-    explicit Pixels(const ui::Canvas& canvas) : width(canvas.Width()), height(canvas.Height()) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;  // top-down
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        const ui::UniqueBitmap copy(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-        const ui::UniqueMemoryDc dc(CreateCompatibleDC(canvas.Dc()));
-        const ui::SelectObjectScope select(dc.get(), copy.get());
-        BitBlt(dc.get(), 0, 0, width, height, canvas.Dc(), 0, 0, SRCCOPY);
-        GdiFlush();
-        const auto* rows = static_cast<const DWORD*>(bits);
-        bgrx.assign(rows, rows + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    }
-    COLORREF At(int x, int y) const {
-        const DWORD p =
-            bgrx[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    int width, height;
-    std::vector<DWORD> bgrx;
-};
-
 class AtThisScale : public testing::Test {
 protected:
     static void SetUpTestSuite() { ui::App().Initialize({L"LayoutTestForm", L"LayoutTestImage"}); }
@@ -337,8 +309,9 @@ TEST_F(AtThisScale, UpdateWindow) {
 
     // The banner: the gradient over its scaled height, in the rightmost
     // column, where no text reaches.
-    const Pixels banner(window.banner->GetCanvas());
-    const int w = banner.width, h = banner.height;
+    const ui::Canvas& canvas = window.banner->GetCanvas();
+    const testsupport::Snapshot banner(canvas.Dc(), POINT{0, 0}, canvas.Width(), canvas.Height());
+    const int w = banner.Width(), h = banner.Height();
     for (int y : {0, h / 2, h - 1}) {
         EXPECT_EQ(banner.At(w - 1, y), RGB(0, 0, ((h - y) * 255) / h)) << "row " << y;
     }

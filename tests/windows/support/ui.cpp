@@ -177,18 +177,26 @@ bool WaitDrawnAsDefault(HWND window, HWND button, Duration deadline) {
     return WaitUntil([&] { return ButtonsDrawnAsDefault(window) == std::vector<HWND>{button}; }, deadline);
 }
 
-Snapshot::Snapshot(HWND window) {
-    const RECT client = ClientRectOf(window);
-    width_ = client.right;
-    height_ = client.bottom;
+namespace {
+
+POINT ClientOrigin(HWND window) {
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    const ui::WindowDc screen(nullptr);
-    ui::UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
-    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), width_, height_));
+    return origin;
+}
+
+}  // namespace
+
+Snapshot::Snapshot(HWND window)
+    : Snapshot(ui::WindowDc(nullptr).get(), ClientOrigin(window), ClientRectOf(window).right,
+               ClientRectOf(window).bottom) {}
+
+Snapshot::Snapshot(HDC source, POINT origin, int width, int height) : width_(width), height_(height) {
+    ui::UniqueMemoryDc dc(CreateCompatibleDC(source));
+    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(source, width_, height_));
     {
         const ui::SelectObjectScope select(dc.get(), bitmap.get());
-        BitBlt(dc.get(), 0, 0, width_, height_, screen.get(), origin.x, origin.y, SRCCOPY);
+        BitBlt(dc.get(), 0, 0, width_, height_, source, origin.x, origin.y, SRCCOPY);
     }
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;

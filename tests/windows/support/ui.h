@@ -64,11 +64,12 @@ std::vector<HWND> ButtonsDrawnAsDefault(HWND window);
 // Waits until `button` is the one button of `window` drawn so; true when it is.
 bool WaitDrawnAsDefault(HWND window, HWND button, Duration deadline = 10s);
 
-// A window's client area as shown on screen, copied once; pixels are then
-// read from the copy.
+// A window's client area as shown on screen, or a part of a drawing surface,
+// copied once; pixels are then read from the copy.
 class Snapshot {
 public:
     explicit Snapshot(HWND window);
+    Snapshot(HDC source, POINT origin, int width, int height);
     COLORREF At(int x, int y) const;  // client coordinates
     int Width() const { return width_; }
     int Height() const { return height_; }
