@@ -3,14 +3,15 @@
 # display needed): installs what is missing, then builds and tests each preset.
 #   scripts/test.sh            everything
 #   scripts/test.sh host ...   only the named stages (host, asan, fuzz, windows,
-#                              windows-wine10: the Windows tests again under Wine 10)
+#                              windows-wine10: the layout and end-to-end tests
+#                              again under Wine 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(host asan fuzz windows)
+[ ${#stages[@]} -gt 0 ] || stages=(host asan fuzz windows windows-wine10)
 
 jobs=$(nproc)
 
