@@ -26,9 +26,10 @@
 #   --dpi N           the screen's DPI for this run (Wine's LogPixels: 120, 144,
 #                     192 for 125, 150, 200 %), in a prefix of its own
 #                     (build/<preset>/wineprefix-<N>dpi), so that no test runs at it
-#                     later. WINE_FLAVOUR=wine10 runs under Wine 10, which
-#                     stretches a window that declares no DPI awareness as
-#                     Windows does; Wine 8 never does
+#                     later; SETUP.EXE lays its windows out at that DPI.
+#                     WINE_FLAVOUR=wine10 runs under Wine 10, which stretches
+#                     a window that is not DPI-aware as Windows does (Wine 8
+#                     never does)
 #   --i686            run the shipped i686 build under wine32 even where this
 #                     machine cannot execute 32-bit code: then it runs headless
 #                     in the emulated test machine (scripts/guest-run.sh; the
@@ -154,10 +155,8 @@ fi
 [ -z "$dpi" ] || WINE_PREFIX=$WINE_BUILD/wineprefix-${dpi}dpi$WINE_PREFIX_SUFFIX
 wine_run --init
 if [ -n "$dpi" ]; then
-  # Wine 10 reads the first, Wine 8 the second; both when their server starts.
+  # Wine 8 and 10 read it as each process starts.
   wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
-  wine_run reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
-  wine_server -k >/dev/null 2>&1 || true
   echo "--- $dpi dpi (prefix $WINE_PREFIX)"
 fi
 game="$WINE_PREFIX/drive_c/Games/Torvelin"

@@ -56,8 +56,8 @@ trap wine_stop EXIT
 wine_start_xvfb
 wine_run --init
 if [ -n "$dpi" ]; then
+  # Wine reads it as each process starts.
   wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
-  wine_server -k >/dev/null 2>&1 || true
 fi
 wine_run explorer /desktop=shots,$desktop "$(windows_path "$WINE_BUILD/tests/e2e/screenshot_poser.exe")" \
   "$(windows_path "$WINE_SETUP_EXE")" "$(windows_path "$handshake")" &
