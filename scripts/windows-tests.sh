@@ -83,34 +83,49 @@ else
   echo "full-disk case skipped: mounting a tmpfs needs root"
 fi
 
+# Runs a command on an X screen of its own, WIDTHxHEIGHTxDEPTH. Wine takes the
+# screen's size when its server starts, so the server is ended before and after.
+on_screen() {
+  local size=$1 status=0 xvfb
+  shift
+  wine_server -k >/dev/null 2>&1 || true
+  main_display=$DISPLAY main_xvfb=$WINE_XVFB_PID
+  WINE_SCREEN=$size wine_start_xvfb
+  xvfb=$WINE_XVFB_PID
+  "$@" || status=$?
+  wine_server -k >/dev/null 2>&1 || true
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  export DISPLAY=$main_display
+  WINE_XVFB_PID=$main_xvfb main_xvfb=
+  return "$status"
+}
+
 # The import-table checks (label nowine) need MinGW's objdump: in the test
-# machine, which has none, they ran on the host already.
-# Under Wine 10 only the layout test and SETUP.EXE's end-to-end tests, unless
-# UPDATER_WINE10_ALL=1 asks for every step.
-select=()
+# machine, which has none, they ran on the host already. The layout test runs
+# next, on a screen of its own. Under Wine 10 only SETUP.EXE's end-to-end tests
+# and the layout test, unless UPDATER_WINE10_ALL=1 asks for every step.
+select=(-E '^layout_test$')
+wine10_only=
 if [ "${WINE_FLAVOUR:-}" = wine10 ] && [ "${UPDATER_WINE10_ALL:-0}" != 1 ]; then
-  select=(-R '^(layout_test|.*setup_e2e_test)$')
+  select=(-R '^.*setup_e2e_test$')
+  wine10_only=1
 fi
 if [ -n "${WINDOWS_TESTS_BUILT:-}" ]; then
   ctest --preset "$WINE_PRESET" -LE nowine "${select[@]}"
 else
   ctest --preset "$WINE_PRESET" "${select[@]}"
 fi
-[ ${#select[@]} -eq 0 ] || exit 0
 
-# Centring on a screen narrower than the update window: the layout test once
-# more on a 535 x 400 screen (a left edge of -1). Wine takes the screen size
-# when its server starts, so the server is ended before and after.
-wine_server -k >/dev/null 2>&1 || true
-main_display=$DISPLAY main_xvfb=$WINE_XVFB_PID
-WINE_SCREEN=535x400x24 wine_start_xvfb
-small_xvfb=$WINE_XVFB_PID
-GTEST_FILTER='SetupE2E.UpdateWindowLayoutFocusAndTabOrder' ctest --preset "$WINE_PRESET" -R '^setup_e2e_test$'
-wine_server -k >/dev/null 2>&1 || true
-kill "$small_xvfb" 2>/dev/null || true
-wait "$small_xvfb" 2>/dev/null || true
-export DISPLAY=$main_display
-WINE_XVFB_PID=$main_xvfb main_xvfb=
+# The windows at up to 192 dpi: on a screen as large as 1024 x 768 is at 200 %,
+# as a screen set to that scale is.
+on_screen 2048x1536x24 ctest --preset "$WINE_PRESET" -R '^layout_test$'
+[ -z "$wine10_only" ] || exit 0
+
+# Centring on a screen narrower than the update window: the update window's
+# end-to-end layout test once more on a 535 x 400 screen (a left edge of -1).
+on_screen 535x400x24 env GTEST_FILTER='SetupE2E.UpdateWindowLayoutFocusAndTabOrder' \
+  ctest --preset "$WINE_PRESET" -R '^setup_e2e_test$'
 
 # The search's tests need drive layouts of their own (drive letters and types,
 # no Z:), each with a restarted Wine server: a prefix and runs of their own.

@@ -8,7 +8,8 @@
 // program carries SETUP.EXE's manifest, and so its DPI awareness.
 //
 // The test runs in a Wine prefix of its own: the settings it changes would
-// change every window of the tests running beside it.
+// change every window of the tests running beside it. Its screen must be as
+// large as 1024 x 768 at 200 %, as a screen set to that scale is.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,13 @@ class Scales : public testing::TestWithParam<Row> {};
 
 TEST_P(Scales, EveryWindowIsLaidOutAtTheScreensScale) {
     const Row row = GetParam();
+    // A screen set to a scale is as large as 1024 x 768 at least at that scale;
+    // on a smaller one Wine (as Windows) cuts a larger window down to it.
+    const int width = MulDiv(1024, row.dpi, 96), height = MulDiv(768, row.dpi, 96);
+    ASSERT_TRUE(GetSystemMetrics(SM_CXSCREEN) >= width && GetSystemMetrics(SM_CYSCREEN) >= height)
+        << "the screen is " << GetSystemMetrics(SM_CXSCREEN) << " x " << GetSystemMetrics(SM_CYSCREEN) << "; at "
+        << row.dpi << " dpi it must be " << width << " x " << height
+        << " at least (scripts/windows-tests.sh gives the layout test 2048 x 1536)";
     ValueBackup dpi(kDesktop, L"LogPixels");
     std::vector<std::unique_ptr<ValueBackup>> frame;
     for (const auto& metric : kWindows10Frame) {
