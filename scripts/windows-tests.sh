@@ -108,7 +108,7 @@ on_screen() {
 select=(-E '^layout_test$')
 wine10_only=
 if [ "${WINE_FLAVOUR:-}" = wine10 ] && [ "${UPDATER_WINE10_ALL:-0}" != 1 ]; then
-  select=(-R '^.*setup_e2e_test$')
+  select=(-R 'setup_e2e_test$')
   wine10_only=1
 fi
 if [ -n "${WINDOWS_TESTS_BUILT:-}" ]; then

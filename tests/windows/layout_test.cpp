@@ -113,7 +113,7 @@ TEST_P(Scales, EveryWindowIsLaidOutAtTheScreensScale) {
     ASSERT_TRUE(GetSystemMetrics(SM_CXSCREEN) >= width && GetSystemMetrics(SM_CYSCREEN) >= height)
         << "the screen is " << GetSystemMetrics(SM_CXSCREEN) << " x " << GetSystemMetrics(SM_CYSCREEN) << "; at "
         << row.dpi << " dpi it must be " << width << " x " << height
-        << " at least (scripts/windows-tests.sh gives the layout test 2048 x 1536)";
+        << " at least (scripts/windows-tests.sh gives the layout test a screen of its own)";
     ValueBackup dpi(kDesktop, L"LogPixels");
     std::vector<std::unique_ptr<ValueBackup>> frame;
     for (const auto& metric : kWindows10Frame) {
