@@ -2,8 +2,10 @@
 
 #include "base/exception.h"
 #include "install/folder_dialog.h"
+#include "install/game_folder.h"
 #include "install/record.h"
 #include "os/unicode.h"
+#include "payload/update/errors.h"
 #include "payload/update/extract.h"
 #include "product/names.h"
 #include "ui/message_dlg.h"
@@ -59,6 +61,9 @@ public:
 // no game executable at all): nothing was written, and the player can point
 // the update at the right copy.
 constexpr char kNotAnOriginal[] = "ファイル %s は、このアップデートの対象のバージョンではありません";
+// The recorded folder holds neither the game executable nor the marker file:
+// the game was moved or installed elsewhere.
+constexpr char kNotTheGameFolder[] = "フォルダ %s には、ゲームがインストールされていません";
 constexpr char kPointAtTheGame[] = "[アップデート先変更] で、アップデートするゲームのフォルダを設定してください。";
 
 }  // namespace
@@ -102,18 +107,52 @@ void UpdateWindow::OnStartClick() {
     SetButtonsEnabled(false);
     ui::App().ProcessMessages();
     const std::wstring target = gameDir_ + product::kGameExecutable<wchar_t>.text;
-    const payload::Extracted done = ExtractResource(product::kPayloadResource<wchar_t>.text, target);
+    CheckGameFolder(target);
+    // Until the new file is begun, a failure has written nothing: the player
+    // may try again (the game closed, a scanner done) or choose another folder.
+    bool writing = false;
+    payload::ExtractObserver observer;
+    observer.beforeCreate = [&writing] { writing = true; };
+    payload::Extracted done;
+    try {
+        done = ExtractResource(product::kPayloadResource<wchar_t>.text, target, observer);
+    } catch (...) {
+        if (!writing) GiveButtonsBack(*startButton);
+        throw;
+    }
     if (done == payload::Extracted::NotAnOriginal) {
-        // Nothing was written: the buttons are usable again, the focus back on
-        // the start button, which lost it when it was disabled.
-        SetButtonsEnabled(true);
-        SetFocus(startButton->Handle());
+        GiveButtonsBack(*startButton);
         throw base::Exception(os::FillPlaceholder(kNotAnOriginal, target), 0, kPointAtTheGame);
     }
     ui::MessageDlg(done == payload::Extracted::Written ? L"アップデート完了しました"
                                                        : L"このアップデートは、すでに適用されています",
                    {ui::DlgButton::Ok});
     Close();
+}
+
+// Only the game's folder is written into: in a folder with neither the game
+// executable nor the marker file, a lone new executable would leave the game
+// the player starts as it was, and a missing folder cannot take one.
+void UpdateWindow::CheckGameFolder(const std::wstring& target) {
+    const install::GameFolderLook folder = install::LookAtGameFolder(gameDir_);
+    switch (folder.state) {
+        case install::GameFolder::Game:
+        case install::GameFolder::MarkerOnly: return;
+        case install::GameFolder::NotTheGame:
+            GiveButtonsBack(*changeFolderButton);
+            throw base::Exception(os::FillPlaceholder(kNotTheGameFolder, gameDir_), 0, kPointAtTheGame);
+        case install::GameFolder::Missing:
+            GiveButtonsBack(*changeFolderButton);
+            throw payload::EFCreateError(target, folder.systemError, kPointAtTheGame,
+                                         base::AdvicePlace::BelowSystemLine);
+    }
+}
+
+// The buttons usable again, the focus on the one that helps next; it lost the
+// focus when it was disabled.
+void UpdateWindow::GiveButtonsBack(ui::Button& focus) {
+    SetButtonsEnabled(true);
+    SetFocus(focus.Handle());
 }
 
 void UpdateWindow::SetButtonsEnabled(bool enabled) {
@@ -130,11 +169,12 @@ void UpdateWindow::OnChangeFolderClick() {
     if (std::wstring folder = install::ReadGameDir(); !folder.empty()) gameDir_ = std::move(folder);
 }
 
-payload::Extracted UpdateWindow::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath) {
+payload::Extracted UpdateWindow::ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath,
+                                                 const payload::ExtractObserver& observer) {
     return payload::ExtractResource(
         {product::kPayloadResourceType, resourceName, product::kPayloadInfoResource<wchar_t>.text,
          product::kAcceptedOriginalsResource<wchar_t>.text},
-        targetPath, product::kTemporaryFile<wchar_t>.text);
+        targetPath, product::kTemporaryFile<wchar_t>.text, observer);
 }
 
 }  // namespace shell

@@ -42,10 +42,15 @@ private:
     void DrawBanner();
     // Start, exit and change of destination, together.
     void SetButtonsEnabled(bool enabled);
+    // After a failure that wrote nothing: the buttons enabled, `focus` focused.
+    void GiveButtonsBack(ui::Button& focus);
+    // Throws, giving the buttons back, unless the game folder is the game's.
+    void CheckGameFolder(const std::wstring& target);
     // The game carried in the resource `resourceName` over `targetPath`, with
     // the product's info record, accepted originals and temporary file
     // (product/names.h).
-    payload::Extracted ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath);
+    payload::Extracted ExtractResource(const std::wstring& resourceName, const std::wstring& targetPath,
+                                       const payload::ExtractObserver& observer);
 
     install::FolderDialog* folderDialog_ = nullptr;
     // The game folder as the record gives it, final separator included

@@ -36,7 +36,7 @@ ErrorReport CurrentError() {
     try {
         throw;
     } catch (const base::Exception& e) {
-        return {e.message(), e.systemError(), e.advice()};
+        return {e.message(), e.systemError(), e.advice(), e.advicePlace()};
     } catch (const std::bad_alloc&) {
         return {kOutOfMemory, 0, nullptr};
     } catch (const std::exception& e) {
@@ -54,11 +54,14 @@ std::wstring ErrorBoxText(std::string_view utf8Message) {
 
 std::wstring ErrorBoxText(const ErrorReport& report) {
     std::wstring text = ErrorBoxText(report.message);
-    const std::wstring second = report.advice ? os::Widen(report.advice) : SystemErrorLine(report.systemError);
-    if (!second.empty()) {
+    const auto addLine = [&text](const std::wstring& line) {
+        if (line.empty()) return;
         text += L'\n';
-        text += second;
-    }
+        text += line;
+    };
+    if (!report.advice || report.advicePlace == base::AdvicePlace::BelowSystemLine)
+        addLine(SystemErrorLine(report.systemError));
+    if (report.advice) addLine(os::Widen(report.advice));
     return text;
 }
 

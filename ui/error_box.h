@@ -1,9 +1,9 @@
 // The one place that shows a failure to the user: a message box with one OK
 // button and the stop icon, captioned with the application's title, over the
 // program's windows, which stay disabled while it shows. Its first line is the
-// exception's message; below it, when the exception carries one, a line that
-// says why or what to do: the thrower's own advice, or else the system's text
-// for the error code it carries.
+// exception's message; below it, when the exception carries them, the system's
+// text for the error code it carries and the thrower's own advice, which
+// replaces the system's text unless the thrower asked for both.
 //
 // Start-up and every event handler run their work through RunGuarded, so an
 // exception that leaves them ends up here and the program goes on with its
@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "base/exception.h"
 
 namespace ui {
 
@@ -30,6 +32,7 @@ struct ErrorReport {
     std::string message;
     std::uint32_t systemError = 0;  // 0: none
     const char* advice = nullptr;   // a fixed text; null: none
+    base::AdvicePlace advicePlace = base::AdvicePlace::InsteadOfSystemLine;
 };
 
 // The report for the exception being handled (call it only from a catch
@@ -43,7 +46,8 @@ ErrorReport CurrentError();
 // character sorts after "." (which holds for every Japanese message).
 std::wstring ErrorBoxText(std::string_view utf8Message);
 // The whole text: that line, and below it the advice or, without one, the
-// system's line for the error code (none when there is neither).
+// system's line for the error code (none when there is neither); both, the
+// system's line first, when the advice goes below it.
 std::wstring ErrorBoxText(const ErrorReport& report);
 
 // The system's own text for an error code, in the user's language, cut at its

@@ -22,13 +22,23 @@ public:
 // a line of advice.
 class EFCreateError : public base::Exception {
 public:
-    explicit EFCreateError(std::wstring_view targetPath, std::uint32_t systemError = 0, const char* advice = nullptr)
-        : Exception(os::FillPlaceholder("ファイル %s を作成できません", targetPath), systemError, advice) {}
+    explicit EFCreateError(std::wstring_view targetPath, std::uint32_t systemError = 0, const char* advice = nullptr,
+                           base::AdvicePlace advicePlace = base::AdvicePlace::InsteadOfSystemLine)
+        : Exception(os::FillPlaceholder("ファイル %s を作成できません", targetPath), systemError, advice, advicePlace) {
+    }
 };
 
 // Said when the target itself is open in another program with no sharing: the
 // game executable while the game runs.
 inline constexpr char kTargetInUseAdvice[] = "ゲームを終了してから、もう一度本プログラムを起動してください。";
+
+// Said when the game executable carries an attribute that stops its
+// replacement and that no game ships with: the player or a tool set it.
+inline constexpr char kHiddenTargetAdvice[] =
+    "このファイルには「隠しファイル」属性が付いているため、置き換えられません。";
+inline constexpr char kSystemTargetAdvice[] = "このファイルには「システム」属性が付いているため、置き換えられません。";
+inline constexpr char kHiddenSystemTargetAdvice[] =
+    "このファイルには「隠しファイル」と「システム」の属性が付いているため、置き換えられません。";
 
 // Said when the game folder refuses a file to a program that runs without an
 // administrator's rights (a standard account, the game under Program Files).

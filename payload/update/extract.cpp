@@ -102,35 +102,77 @@ std::optional<AcceptedOriginals> LoadOriginals(HMODULE module, const PayloadReso
     return originals;
 }
 
+// Hidden and system files are refused before anything is written: no game
+// ships so, Windows refuses to create a file over them, and the move would
+// drop the attribute. The advice names the attribute.
+void RefuseHiddenOrSystem(const std::wstring& target, DWORD attributes) {
+    const bool hidden = attributes & FILE_ATTRIBUTE_HIDDEN, system = attributes & FILE_ATTRIBUTE_SYSTEM;
+    if (!hidden && !system) return;
+    throw EFCreateError(target, ERROR_ACCESS_DENIED,
+                        hidden && system ? kHiddenSystemTargetAdvice
+                        : hidden         ? kHiddenTargetAdvice
+                                         : kSystemTargetAdvice);
+}
+
+// The game executable as found, held open with no sharing until the move, so
+// that the game cannot start while the new file is written; no file when
+// there is none (the move creates it).
+struct HeldTarget {
+    os::UniqueFile file;
+    bool readOnly = false;  // the move lifts the attribute and puts it back
+};
+
 // The same test that creating or truncating the old file would face: can it
-// be opened for writing with no one else sharing it? A running game, a
-// read-only, hidden or system file, a folder of that name or a missing folder
-// all fail here. The handle is kept, so the game cannot start while the new
-// file is being written.
-os::UniqueFile LockTarget(const std::wstring& target, ElevationCheck elevated) {
-    // Windows refuses to create a file over a hidden or system one, and to open
-    // a read-only one for writing (Wine does not when it runs as root); the
-    // move would replace them all, and drop the attributes. So ask first.
-    constexpr DWORD kRefused = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// be opened with no one else sharing it, for writing unless it is read-only
+// (a game copied from its CD)? A running game, a folder of that name or a
+// missing folder all fail here.
+HeldTarget LockTarget(const std::wstring& target, ElevationCheck elevated) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kRefused))
-        throw EFCreateError(target, ERROR_ACCESS_DENIED);
+    const bool found = attributes != INVALID_FILE_ATTRIBUTES;
+    const bool folder = found && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (found) RefuseHiddenOrSystem(target, attributes);
+    const bool readOnly = found && !folder && (attributes & FILE_ATTRIBUTE_READONLY);
+    const DWORD access = readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     os::UniqueFile file;
     const DWORD error = RetryWhileHeld(kWaitForOpen, [&] {
-        file.reset(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        file.reset(CreateFileW(target.c_str(), access, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         return bool(file) || GetLastError() == ERROR_FILE_NOT_FOUND;
     });
     if (error != 0) {
         // A folder of that name is refused to administrators as well.
-        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
         throw EFCreateError(target, error,
                             SharingOrLock(error) ? kTargetInUseAdvice
                             : folder             ? nullptr
                                                  : AccessAdvice(error, elevated));
     }
-    return file;  // empty when there is no old file: the move creates it
+    return {std::move(file), readOnly};
 }
+
+// Windows refuses to replace a read-only file. Its attribute is lifted just
+// before the move and put back just after it on whatever the name then holds:
+// the new file when the move succeeded, the old one as it was when it failed.
+class ReadOnlyLifted {
+public:
+    explicit ReadOnlyLifted(std::wstring target) : target_(std::move(target)) {
+        const DWORD attributes = GetFileAttributesW(target_.c_str());
+        const DWORD lifted = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY);
+        if (attributes == INVALID_FILE_ATTRIBUTES ||
+            !SetFileAttributesW(target_.c_str(), lifted ? lifted : FILE_ATTRIBUTE_NORMAL))
+            throw EFCreateError(target_, GetLastError());
+    }
+    ReadOnlyLifted(const ReadOnlyLifted&) = delete;
+    ReadOnlyLifted& operator=(const ReadOnlyLifted&) = delete;
+    ~ReadOnlyLifted() {
+        // Only a file that vanished in between can fail here; nothing is lost
+        // then that a throw could save.
+        const DWORD attributes = GetFileAttributesW(target_.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            SetFileAttributesW(target_.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+    }
+
+private:
+    std::wstring target_;
+};
 
 // The size and SHA-256 of the file behind a handle just opened, read to its
 // end; EReadError with the system's error code when a read fails.
@@ -208,12 +250,12 @@ Extracted ExtractResource(const PayloadResources& resources, std::wstring_view t
     const std::wstring temporary = TemporaryPathFor(target, temporaryName);
     RemoveLeftover(temporary);
 
-    os::UniqueFile lock = LockTarget(target, elevated);
+    HeldTarget held = LockTarget(target, elevated);
     if (originals) {
         // Read through the handle that is kept until the move: what is checked
         // is what gets replaced.
-        if (!lock) return Extracted::NotAnOriginal;
-        switch (Classify(*originals, IdentifyOpenFile(lock.get()))) {
+        if (!held.file) return Extracted::NotAnOriginal;
+        switch (Classify(*originals, IdentifyOpenFile(held.file.get()))) {
             case Edition::Original: break;
             case Edition::Carried: return Extracted::AlreadyThere;
             case Edition::Other: return Extracted::NotAnOriginal;
@@ -228,7 +270,9 @@ Extracted ExtractResource(const PayloadResources& resources, std::wstring_view t
     if (counted.written() != expected.size || checked.Crc() != expected.crc) throw ECorruptData();
     temp.Flush();
 
-    lock.reset();
+    held.file.reset();
+    std::optional<ReadOnlyLifted> lifted;
+    if (held.readOnly) lifted.emplace(target);
     temp.MoveOver(target, observer.beforeMove);
     return Extracted::Written;
 }

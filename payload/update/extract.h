@@ -6,10 +6,11 @@
 //      holds one, its AcceptedOriginals record                  damaged record); nothing touched
 //   2. remove a temporary file left by a killed run; check      EFCreateError; target untouched
 //      that the target could be created or truncated
-//      (read-only, hidden and system files are refused, as
-//      Windows refuses to create such a file over them), and
-//      keep it open with no sharing; the open is retried for
-//      a moment while another program has the target open
+//      (hidden and system files are refused, as Windows
+//      refuses to create such a file over them; a read-only
+//      one is opened for reading), and keep it open with no
+//      sharing; the open is retried for a moment while
+//      another program has the target open
 //   3. with an AcceptedOriginals record: read the target         EReadError; target untouched
 //      through that handle and stop, writing nothing, unless
 //      it is one of the accepted originals (see Extracted)
@@ -21,12 +22,16 @@
 //      info record                                              ECorruptData, out of memory
 //   6. flush the temporary file and move it over the target     EWriteError, EFCreateError
 //      in one step, retried for a moment while another
-//      program (a virus scanner) has the new file open
+//      program (a virus scanner) has the new file open; a
+//      read-only target's attribute is lifted for the move
+//      and put back on the new file (on the old one when the
+//      move fails)
 // On any failure the temporary file is removed and the old target stays as it
-// was, byte for byte. The errors carry the system's error code of the call
-// that failed; the target held open by another program (the running game)
-// adds a line saying what to do, and so does a refused access in the game
-// folder when the program runs without an administrator's rights.
+// was, byte for byte, its attributes too. The errors carry the system's error
+// code of the call that failed; the target held open by another program (the
+// running game) adds a line saying what to do, a hidden or system target one
+// naming the attribute, and a refused access in the game folder when the
+// program runs without an administrator's rights one saying how to get past it.
 #pragma once
 
 #include <cstdint>
@@ -39,13 +44,15 @@
 namespace payload {
 
 // Optional watchers of one extraction (a test stops a run at a known point to
-// kill it, or holds the new file open where a virus scanner would).
+// kill it, or holds the new file open where a virus scanner would; the update
+// window learns whether a failure came before anything was written).
 struct ExtractObserver {
     // After each block has reached the temporary file, with the bytes written
     // so far.
     base::Callback<std::uint64_t /*bytesWritten*/> blockWritten;
     // After a leftover temporary file has been removed and the target
-    // checked, just before the temporary file is created.
+    // checked, just before the temporary file is created: a failure before
+    // this has written nothing.
     base::Callback<> beforeCreate;
     // Once the temporary file is complete and closed, just before the final
     // move over the target.

@@ -33,6 +33,18 @@ const std::vector<unsigned char> kOldGame = {'o', 'l', 'd', ' ', 'g', 'a', 'm', 
 const std::wstring kGame = product::kGameExecutable<wchar_t>.text;
 const std::wstring kMarker = product::kMarkerFile<wchar_t>.text;
 const std::wstring kTemporary = product::kTemporaryFile<wchar_t>.text;
+const std::wstring kPointAtTheGame = L"[アップデート先変更] で、アップデートするゲームのフォルダを設定してください。";
+
+std::wstring CannotCreate(const std::wstring& target) { return L"ファイル " + target + L" を作成できません."; }
+
+// A drive letter that names no drive in this prefix.
+std::wstring UnusedDriveLetter() {
+    const DWORD drives = GetLogicalDrives();
+    for (wchar_t letter = L'Y'; letter > L'D'; --letter) {
+        if (!(drives & (1u << (letter - L'A')))) return std::wstring(1, letter);
+    }
+    return L"?";
+}
 
 std::wstring g_setup, g_carried;
 std::wstring g_checkedSetup, g_oldGame;  // empty when not given
@@ -145,6 +157,23 @@ protected:
         EXPECT_EQ(p.WaitForExit(), 0u);
     }
     static Bytes Payload() { return g_carried.empty() ? CarriedGame(g_setup) : ReadFileBytes(g_carried); }
+    // The error box after an update that wrote nothing: its text; dismissed,
+    // the buttons usable again and the focus on `focus`.
+    static std::wstring RefusedUpdateText(const ChildProcess& p, const UpdateWindow& w, HWND focus) {
+        const MessageBoxView box = WaitForMessageBox(p.Id());
+        if (!box.hwnd) return L"(no error box)";
+        EXPECT_EQ(box.caption, L"Setup");
+        EXPECT_EQ(WaitForIconHue(box.hwnd), IconHue::Red);
+        EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the box disables the program's windows";
+        Click(GetDlgItem(box.hwnd, IDOK));
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(w.start) != FALSE; })) << "buttons usable";
+        EXPECT_TRUE(IsWindowEnabled(w.change));
+        EXPECT_TRUE(IsWindowEnabled(w.exit));
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(w.hwnd) == focus; })) << "the focus on the button that helps";
+        EXPECT_TRUE(WaitDrawnAsDefault(w.hwnd, focus)) << "and drawn as the one Enter clicks";
+        EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 500ms)) << "no completion message";
+        return box.text;
+    }
 
     ScratchFolder game;
 };
@@ -406,26 +435,97 @@ TEST_F(SetupE2E, RecordWrittenWhileTheDialogShowsBringsUpTheWindow) {
     EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
 }
 
-TEST_F(SetupE2E, FailedExtractionLeavesButtonsDisabledAndTitleBarCloses) {
+// What the start button does with the recorded folder before anything is
+// written. The game's folder is updated: the game executable is there, or
+// only the marker file (the executable removed by a scanner or the player),
+// and then it is created. A folder with neither (the game moved), a missing
+// folder and a drive that is gone get nothing; the box says so and points at
+// the change of destination, and the buttons come back with the focus on it.
+TEST_F(SetupE2E, OnlyTheGamesFolderIsWritten) {
+    enum class Folder { Game, MarkerOnly, Neither, Missing, DriveGone };
+    const struct {
+        const char* what;
+        Folder folder;
+    } rows[] = {
+        {"the game executable and the marker", Folder::Game},
+        {"the marker alone", Folder::MarkerOnly},
+        {"neither", Folder::Neither},
+        {"a missing folder", Folder::Missing},
+        {"a drive that is gone", Folder::DriveGone},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchFolder dir;
+        std::wstring recorded = dir.Path() + L"\\";
+        switch (row.folder) {
+            case Folder::Game:
+                WriteFileBytes(dir / kGame, kOldGame);
+                WriteFileBytes(dir / kMarker, {'m'});
+                break;
+            case Folder::MarkerOnly: WriteFileBytes(dir / kMarker, {'m'}); break;
+            case Folder::Neither: WriteFileBytes(dir / L"readme.txt", {'r'}); break;
+            case Folder::Missing: recorded = dir / L"消えたフォルダ\\"; break;
+            case Folder::DriveGone: recorded = UnusedDriveLetter() + L":\\Games\\Torvelin\\"; break;
+        }
+        const std::set<std::wstring> before = ListFolder(dir.Path());
+        SetRecord(recorded);
+        ChildProcess p = StartIdle(Exe());
+        UpdateWindow w(p.Id());
+        ASSERT_TRUE(w.start);
+        Click(w.start);
+        if (row.folder == Folder::Game || row.folder == Folder::MarkerOnly) {
+            ASSERT_NO_FATAL_FAILURE(ConfirmCompletion(p));
+            EXPECT_EQ(ReadFileBytes(dir / kGame), Payload());
+            EXPECT_EQ(ListFolder(dir.Path()), (std::set<std::wstring>{kGame, kMarker}));
+            EXPECT_EQ(ReadRecord(), recorded);
+            continue;
+        }
+        const std::wstring target = recorded + kGame;
+        std::wstring expected;
+        if (row.folder == Folder::Neither) {
+            expected = L"フォルダ " + recorded + L" には、ゲームがインストールされていません.\n" + kPointAtTheGame;
+        } else {
+            ASSERT_EQ(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
+            const DWORD why = GetLastError();
+            EXPECT_TRUE(why == ERROR_PATH_NOT_FOUND || why == ERROR_INVALID_DRIVE) << why;
+            expected = CannotCreate(target) + L"\n" + SystemMessageLine(why) + L"\n" + kPointAtTheGame;
+        }
+        EXPECT_EQ(RefusedUpdateText(p, w, w.change), expected);
+        EXPECT_EQ(ListFolder(dir.Path()), before) << "nothing written";
+        EXPECT_EQ(ReadRecord(), recorded);
+        Click(w.exit);
+        EXPECT_EQ(p.WaitForExit(), 0u);
+    }
+}
+
+// A missing folder, the box, then the change of destination (Enter on the
+// button that has the focus), the game's folder chosen by hand, and the start
+// button: the game there is updated, all in one run of SETUP.EXE.
+TEST_F(SetupE2E, MissingFolderThenTheGamesFolderChosenThenUpdatedInOneRun) {
     const std::wstring missing = game / L"missing\\";
     SetRecord(missing);
     ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
     ASSERT_TRUE(w.start);
     Click(w.start);
-    const MessageBoxView box = WaitForMessageBox(p.Id());
-    ASSERT_TRUE(box.hwnd) << "no error box";
-    EXPECT_EQ(box.caption, L"Setup");
-    EXPECT_EQ(box.text,
-              L"ファイル " + missing + kGame + L" を作成できません.\n" + SystemMessageLine(ERROR_PATH_NOT_FOUND));
-    EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the box disables the program's windows";
-    Click(GetDlgItem(box.hwnd, IDOK));
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(w.hwnd) != FALSE; }));
-    for (HWND b : {w.start, w.exit, w.change}) EXPECT_FALSE(IsWindowEnabled(b));
-    EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 500ms));
-    CloseFromTitleBar(w.hwnd);
-    EXPECT_EQ(p.WaitForExit(), 0u);
-    EXPECT_EQ(ReadFileBytes(game / kGame), kOldGame);
+    const std::wstring text = RefusedUpdateText(p, w, w.change);
+    EXPECT_EQ(text.substr(text.rfind(L'\n') + 1), kPointAtTheGame);
+    PressKey(w.change, VK_RETURN);
+    FolderDialog d(p.Id());
+    ASSERT_TRUE(d.manual);
+    Click(d.manual);
+    const HWND chooser = WaitForWindow(p.Id(), kChooserCaption);
+    ASSERT_TRUE(chooser);
+    const std::vector<HWND> edits = ChildrenOfClass(chooser, L"Edit");
+    ASSERT_EQ(edits.size(), 1u);
+    SetText(edits[0], game.Path());
+    Click(ChildWithText(chooser, L"OK"));
+    ASSERT_TRUE(WaitHidden(chooser));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
+    EXPECT_EQ(ReadRecord(), game.Path() + L"\\");
+    UpdateToTheEnd(p, w);
+    EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
+    EXPECT_FALSE(Exists(missing));
 }
 
 // A folder recorded while the change of destination's dialog shows is the
@@ -631,13 +731,9 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheDialog) {
 // and, last, one made without it.
 
 const std::wstring kAlreadyApplied = L"このアップデートは、すでに適用されています";
-const std::wstring kPointAtTheGame = L"[アップデート先変更] で、アップデートするゲームのフォルダを設定してください。";
-
 std::wstring NotAnOriginal(const std::wstring& target) {
     return L"ファイル " + target + L" は、このアップデートの対象のバージョンではありません.\n" + kPointAtTheGame;
 }
-std::wstring CannotCreate(const std::wstring& target) { return L"ファイル " + target + L" を作成できません."; }
-
 class UpdateChecks : public SetupE2E {
 protected:
     void SetUp() override {
@@ -669,8 +765,9 @@ protected:
         Click(ChildWithText(info.hwnd, L"OK"));
         EXPECT_EQ(run.process.WaitForExit(), 0u);
     }
-    // The error box after a failed update: its text; dismissed, the buttons
-    // disabled, the window closed from its title bar.
+    // The error box after an update that failed once it had begun writing:
+    // its text; dismissed, the buttons disabled, the window closed from its
+    // title bar.
     static std::wstring FailedUpdateText(Run& run) {
         const MessageBoxView box = WaitForMessageBox(run.process.Id());
         if (!box.hwnd) return L"(no error box)";
@@ -776,29 +873,31 @@ TEST_F(UpdateChecks, UnreadableExecutableGivesTheReadErrorWithTheSystemsLine) {
     ASSERT_FALSE(SystemMessageLine(code).empty()) << "a code the system has a text for: " << code;
     Run run = StartAndClick(folder);
     ASSERT_TRUE(run.window.start);
-    EXPECT_EQ(FailedUpdateText(run), L"ストリームからの読み込みエラー.\n" + SystemMessageLine(code));
+    EXPECT_EQ(RefusedUpdateText(run.process, run.window, run.window.start),
+              L"ストリームからの読み込みエラー.\n" + SystemMessageLine(code));
+    Click(run.window.exit);
+    EXPECT_EQ(run.process.WaitForExit(), 0u);
 }
 
 // The game running from the game folder: the create error, and the line that
 // says to close the game and start the update again; the old executable
-// intact. Once the game is closed, a new start of SETUP.EXE updates.
-TEST_F(UpdateChecks, RunningGameIsNamedAndANewStartAfterClosingItUpdates) {
+// intact, the buttons usable with the focus on the start button. Once the
+// game is closed, the start button updates, in the same run.
+TEST_F(UpdateChecks, RunningGameIsNamedAndTheStartButtonUpdatesOnceItIsClosed) {
     WriteFileBytes(Target(), OldGame());
-    {
-        ChildProcess running(Target(), L"", {}, game.Path());
-        const HWND gameWindow = WaitForWindow(running.Id(), L"蒼環トルヴェリン 1.00");
-        ASSERT_TRUE(gameWindow) << "the old demo game shows no window";
-        Run run = StartAndClick(game.Path());
-        ASSERT_TRUE(run.window.start);
-        EXPECT_EQ(FailedUpdateText(run), CannotCreate(Target()) + L"\n" + os::Widen(payload::kTargetInUseAdvice));
-        EXPECT_EQ(ReadFileBytes(Target()), OldGame());
-        CloseFromTitleBar(gameWindow);
-        EXPECT_EQ(running.WaitForExit(), 0u);
-    }
+    ChildProcess running(Target(), L"", {}, game.Path());
+    const HWND gameWindow = WaitForWindow(running.Id(), L"蒼環トルヴェリン 1.00");
+    ASSERT_TRUE(gameWindow) << "the old demo game shows no window";
+    Run run = StartAndClick(game.Path());
+    ASSERT_TRUE(run.window.start);
+    EXPECT_EQ(RefusedUpdateText(run.process, run.window, run.window.start),
+              CannotCreate(Target()) + L"\n" + os::Widen(payload::kTargetInUseAdvice));
+    EXPECT_EQ(ReadFileBytes(Target()), OldGame());
     EXPECT_EQ(ListFolder(game.Path()), (std::set<std::wstring>{kGame, kMarker}));
-    Run again = StartAndClick(game.Path());
-    ASSERT_TRUE(again.window.start);
-    ASSERT_NO_FATAL_FAILURE(Completes(again));
+    CloseFromTitleBar(gameWindow);
+    EXPECT_EQ(running.WaitForExit(), 0u);
+    PressKey(run.window.start, VK_RETURN);
+    ASSERT_NO_FATAL_FAILURE(Completes(run));
     EXPECT_EQ(ReadFileBytes(Target()), NewGame());
 }
 
@@ -828,17 +927,33 @@ TEST_F(UpdateChecks, FullDiskShowsTheSystemsLine) {
     RemoveTree(folder);
 }
 
-// A read-only game executable, refused before anything is written: the create
-// error and the system's line for access denied.
-TEST_F(UpdateChecks, ReadOnlyTargetShowsTheSystemsLine) {
+// A read-only game executable (a game copied from its CD) is updated, and
+// stays read-only.
+TEST_F(UpdateChecks, ReadOnlyGameIsUpdatedAndStaysReadOnly) {
     WriteFileBytes(Target(), OldGame());
     ASSERT_TRUE(SetFileAttributesW(Target().c_str(), FILE_ATTRIBUTE_READONLY));
+    Run run = StartAndClick(game.Path());
+    ASSERT_TRUE(run.window.start);
+    ASSERT_NO_FATAL_FAILURE(Completes(run));
+    EXPECT_EQ(ReadFileBytes(Target()), NewGame());
+    EXPECT_TRUE(GetFileAttributesW(Target().c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(ListFolder(game.Path()), (std::set<std::wstring>{kGame, kMarker}));
+}
+
+// A hidden game executable, which no game ships, is refused before anything
+// is written; the second line names the attribute.
+TEST_F(UpdateChecks, HiddenGameIsRefusedNamingTheAttribute) {
+    WriteFileBytes(Target(), OldGame());
+    ASSERT_TRUE(SetFileAttributesW(Target().c_str(), FILE_ATTRIBUTE_HIDDEN));
     const DWORD attributes = GetFileAttributesW(Target().c_str());
     Run run = StartAndClick(game.Path());
     ASSERT_TRUE(run.window.start);
-    EXPECT_EQ(FailedUpdateText(run), CannotCreate(Target()) + L"\n" + SystemMessageLine(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(RefusedUpdateText(run.process, run.window, run.window.start),
+              CannotCreate(Target()) + L"\n" + os::Widen(payload::kHiddenTargetAdvice));
     EXPECT_EQ(ReadFileBytes(Target()), OldGame());
     EXPECT_EQ(GetFileAttributesW(Target().c_str()), attributes);
+    Click(run.window.exit);
+    EXPECT_EQ(run.process.WaitForExit(), 0u);
 }
 
 // Made without --replaces (the build's SETUP.EXE): whatever the game folder

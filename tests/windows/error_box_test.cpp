@@ -75,8 +75,9 @@ TEST(ErrorBox, MessagesForEachKindOfException) {
     EXPECT_EQ(message([] { throw 42; }), "予期しないエラーが発生しました");
 }
 
-// What the exception carries for the second line: its advice, or else the
-// system's text for its code; nothing for neither.
+// What the exception carries for the lines below the message: its advice, or
+// else the system's text for its code; both where the advice goes below the
+// system's text; nothing for neither.
 TEST(ErrorBox, SecondLineFromTheAdviceOrTheSystemErrorCode) {
     for (DWORD code : {ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_SHARING_VIOLATION, ERROR_FILE_EXISTS,
                        ERROR_FILENAME_EXCED_RANGE}) {
@@ -92,17 +93,25 @@ TEST(ErrorBox, SecondLineFromTheAdviceOrTheSystemErrorCode) {
                                                "ゲームを終了してください。"}),
               L"ファイル C:\\x を作成できません.\nゲームを終了してください。")
         << "the advice takes the place of the system's text";
+    EXPECT_EQ(ui::ErrorBoxText(ui::ErrorReport{"ファイル C:\\x を作成できません", ERROR_PATH_NOT_FOUND,
+                                               "フォルダを選んでください。", base::AdvicePlace::BelowSystemLine}),
+              L"ファイル C:\\x を作成できません.\n" + SystemMessageLine(ERROR_PATH_NOT_FOUND) +
+                  L"\nフォルダを選んでください。")
+        << "the advice below the system's text";
+    EXPECT_EQ(ui::ErrorBoxText(ui::ErrorReport{"x", 0, "y", base::AdvicePlace::BelowSystemLine}), L"x\ny")
+        << "no system line for no code";
     EXPECT_EQ(ui::ErrorBoxText(ui::ErrorReport{"圧縮データが壊れています", 0, nullptr}), L"圧縮データが壊れています.");
     EXPECT_EQ(ui::SystemErrorLine(0), L"");
     EXPECT_EQ(ui::SystemErrorLine(0x7FFF0001), L"") << "a code the system has no text for";
     // What an exception carries reaches the report.
     try {
-        throw base::Exception("x", ERROR_DISK_FULL, "y");
+        throw base::Exception("x", ERROR_DISK_FULL, "y", base::AdvicePlace::BelowSystemLine);
     } catch (...) {
         const ui::ErrorReport r = ui::CurrentError();
         EXPECT_EQ(r.message, "x");
         EXPECT_EQ(r.systemError, DWORD(ERROR_DISK_FULL));
         EXPECT_STREQ(r.advice, "y");
+        EXPECT_EQ(int(r.advicePlace), int(base::AdvicePlace::BelowSystemLine));
     }
 }
 

@@ -130,8 +130,9 @@ struct Case {
     // Expected message; empty for none. "@target" stands for FCreate(target),
     // "@temporary" for FCreate of the temporary file beside it.
     std::string message;
-    DWORD code = 0;              // the system's error code the exception carries
-    bool leftoverStays = false;  // a leftover the case made cannot be removed
+    DWORD code = 0;                // the system's error code the exception carries
+    bool leftoverStays = false;    // a leftover the case made cannot be removed
+    const char* advice = nullptr;  // the line of advice the exception carries
 };
 
 Start Target(const ScratchFolder& dir, const Bytes& old, DWORD attributes = 0) {
@@ -193,13 +194,16 @@ void Check(const Case& c, const Start& s, payload::ElevationCheck elevated) {
     EXPECT_EQ(int(got.kind), int(c.kind)) << got.message;
     EXPECT_EQ(got.message, MessageFor(c, s));
     EXPECT_EQ(got.code, c.code);
-    EXPECT_EQ(got.advice, nullptr);
+    EXPECT_STREQ(got.advice, c.advice);
 
     std::set<std::wstring> expected = before;
     if (!c.leftoverStays) expected.erase(kLeftover);  // a leftover, if the case made one
     if (c.kind == Kind::None) {
         expected.insert(s.target.substr(s.target.find_last_of(L'\\') + 1));
         EXPECT_EQ(ReadFileBytes(s.target), Decoded(c.resource));
+        // The new file keeps the player's read-only setting, and only that.
+        const bool wasReadOnly = s.old && (attributesBefore & FILE_ATTRIBUTE_READONLY);
+        EXPECT_EQ(bool(GetFileAttributesW(s.target.c_str()) & FILE_ATTRIBUTE_READONLY), wasReadOnly);
     } else if (!s.old) {
         EXPECT_FALSE(Exists(s.target));
     } else if (!(GetFileAttributesW(s.target.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -256,21 +260,35 @@ TEST(ExtractResource, Matrix) {
              return Start{d / (L"存在しない\\" + kGame), d.Path(), std::nullopt};
          },
          Kind::FCreateError, kTargetMessage, ERROR_PATH_NOT_FOUND},
-        // Windows refuses to create a file over a read-only, hidden or system
-        // one: refused before anything is written, attributes kept.
+        // A read-only game (copied from its CD) is replaced, and the new file
+        // is read-only too; a failure leaves the old one read-only.
         {"read-only target", L"GOOD",
-         [](const ScratchFolder& d) { return OldTarget(d, 4096, FILE_ATTRIBUTE_READONLY); }, Kind::FCreateError,
-         kTargetMessage, ERROR_ACCESS_DENIED},
+         [](const ScratchFolder& d) { return OldTarget(d, 4096, FILE_ATTRIBUTE_READONLY); }, Kind::None, ""},
+        {"read-only archived target", L"GOOD",
+         [](const ScratchFolder& d) { return OldTarget(d, 4096, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE); },
+         Kind::None, ""},
+        {"read-only target, corrupt container", L"CORRUPT",
+         [](const ScratchFolder& d) { return OldTarget(d, 4096, FILE_ATTRIBUTE_READONLY); }, Kind::CorruptData,
+         kCorrupt},
+        {"read-only target, short container", L"SHORT",
+         [](const ScratchFolder& d) { return OldTarget(d, 4096, FILE_ATTRIBUTE_READONLY); }, Kind::ReadError,
+         kReadError},
+        // Windows refuses to create a file over a hidden or system one, and
+        // no game ships so: refused before anything is written, attributes
+        // kept, the attribute named.
         {"hidden target", L"GOOD", [](const ScratchFolder& d) { return OldTarget(d, 4096, FILE_ATTRIBUTE_HIDDEN); },
-         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
+         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED, false, payload::kHiddenTargetAdvice},
         {"system target", L"GOOD", [](const ScratchFolder& d) { return OldTarget(d, 4096, FILE_ATTRIBUTE_SYSTEM); },
-         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
+         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED, false, payload::kSystemTargetAdvice},
+        {"read-only hidden target", L"GOOD",
+         [](const ScratchFolder& d) { return OldTarget(d, 4096, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN); },
+         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED, false, payload::kHiddenTargetAdvice},
         {"hidden system target, with a leftover", L"GOOD",
          [](const ScratchFolder& d) {
              WriteFileBytes(d / kLeftover, Bytes(5000, 0xEE));
              return OldTarget(d, 4096, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
          },
-         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
+         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED, false, payload::kHiddenSystemTargetAdvice},
         {"target is a folder", L"GOOD",
          [](const ScratchFolder& d) {
              CreateDirectoryW((d / kGame).c_str(), nullptr);
@@ -323,14 +341,15 @@ TEST(ExtractResource, Matrix) {
              return Start{d / kGame, d.Path(), std::nullopt};
          },
          Kind::NotAnOriginal, ""},
-        {"read-only accepted original: refused before it is read", L"LISTED",
-         [](const ScratchFolder& d) { return Target(d, AcceptedOriginal(), FILE_ATTRIBUTE_READONLY); },
-         Kind::FCreateError, kTargetMessage, ERROR_ACCESS_DENIED},
+        {"read-only accepted original: replaced", L"LISTED",
+         [](const ScratchFolder& d) { return Target(d, AcceptedOriginal(), FILE_ATTRIBUTE_READONLY); }, Kind::None, ""},
+        {"read-only other executable: nothing written", L"LISTED",
+         [](const ScratchFolder& d) { return OldTarget(d, 7000, FILE_ATTRIBUTE_READONLY); }, Kind::NotAnOriginal, ""},
         {"garbled list of originals", L"BADLIST", [](const ScratchFolder& d) { return Target(d, AcceptedOriginal()); },
          Kind::CorruptData, kCorrupt},
     };
-    // None of these is helped by an administrator's rights (a read-only file,
-    // a folder of the target's name): no advice, elevated or not.
+    // None of these is helped by an administrator's rights (a hidden file, a
+    // folder of the target's name): the same advice, elevated or not.
     for (const payload::ElevationCheck elevated : {Elevated, NotElevated}) {
         SCOPED_TRACE(elevated() ? "elevated" : "not elevated");
         for (const Case& c : cases) {
@@ -484,6 +503,53 @@ TEST(ExtractResource, NewFileHeldOpenTooLongFailsAndLeavesTheOldFile) {
     EXPECT_EQ(got.code, DWORD(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(got.advice, nullptr) << "the new file is held, not the game";
     EXPECT_EQ(ReadFileBytes(s.target), *s.old);
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
+}
+
+// The same with a read-only game: the attribute lifted for the move is put
+// back on the old file, which stays as it was.
+TEST(ExtractResource, ReadOnlyTargetKeepsItsAttributeWhenTheMoveFails) {
+    ScratchFolder dir;
+    const Start s = OldTarget(dir, 4096, FILE_ATTRIBUTE_READONLY);
+    const DWORD before = GetFileAttributesW(s.target.c_str());
+    HeldFile held(payload::TemporaryPathFor(s.target, kLeftover), 3000);
+    const Outcome got = Extract(L"GOOD", s.target, held.HoldBeforeMove());
+    EXPECT_TRUE(held.HeldAndReleased());
+    EXPECT_EQ(int(got.kind), int(Kind::FCreateError)) << got.message;
+    EXPECT_EQ(got.code, DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(ReadFileBytes(s.target), *s.old);
+    EXPECT_EQ(GetFileAttributesW(s.target.c_str()), before);
+    EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
+}
+
+// What the update does with a read-only game, seen while it runs (Wine run as
+// root would let a read-only file be opened for writing and replaced, so the
+// result alone would not show it): the old file is held with no sharing while
+// the new one is written, read-only still, and only for the move is the
+// attribute lifted.
+TEST(ExtractResource, ReadOnlyTargetIsHeldAndItsAttributeLiftedOnlyForTheMove) {
+    ScratchFolder dir;
+    const Start s = OldTarget(dir, 4096, FILE_ATTRIBUTE_READONLY);
+    struct Seen {
+        const std::wstring* target;
+        DWORD openError = 0, attributesWhileWriting = 0, attributesBeforeMove = 0;
+    } seen{&s.target};
+    payload::ExtractObserver observer;
+    observer.beforeCreate = [&seen] {
+        os::UniqueFile probe(CreateFileW(seen.target->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        seen.openError = probe ? 0 : GetLastError();
+        seen.attributesWhileWriting = GetFileAttributesW(seen.target->c_str());
+    };
+    observer.beforeMove = [&seen] { seen.attributesBeforeMove = GetFileAttributesW(seen.target->c_str()); };
+    const Outcome got = Extract(L"GOOD", s.target, observer);
+    EXPECT_EQ(int(got.kind), int(Kind::None)) << got.message;
+    EXPECT_EQ(seen.openError, DWORD(ERROR_SHARING_VIOLATION)) << "the game executable is held while writing";
+    EXPECT_TRUE(seen.attributesWhileWriting & FILE_ATTRIBUTE_READONLY);
+    EXPECT_NE(seen.attributesBeforeMove, INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(seen.attributesBeforeMove & FILE_ATTRIBUTE_READONLY) << "lifted for the move";
+    EXPECT_EQ(ReadFileBytes(s.target), Decoded(L"GOOD"));
+    EXPECT_TRUE(GetFileAttributesW(s.target.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(ListFolder(dir.Path()), std::set<std::wstring>{kGame});
 }
 
