@@ -77,7 +77,7 @@ int wmain(int argc, wchar_t** argv) {
         if (info) Click(ChildWithText(info, L"OK"));
         p.WaitForExit();
     }
-    {  // A failed update: the error box over the window with its buttons disabled.
+    {  // A refused update: the error box over the window, which it disables.
         // The record names a folder that has since been removed.
         SetRecord(L"C:\\Program Files\\Torvelin\\");
         ChildProcess p = StartIdle(exe);

@@ -295,7 +295,7 @@ TEST_F(SetupE2E, WholeUpdate) {
 // A virus scanner or Explorer reading the icon has the game executable open
 // with no sharing for half a second once the update has started: the update
 // waits it out and completes. (Held for the whole run, it is the game running:
-// UpdateChecks.RunningGameIsNamedAndANewStartAfterClosingItUpdates.)
+// UpdateChecks.RunningGameIsNamedAndTheStartButtonUpdatesOnceItIsClosed.)
 TEST_F(SetupE2E, GameHeldOpenForAMomentAfterTheStartIsStillUpdated) {
     SetRecord(game.Path() + L"\\");
     ChildProcess p = StartIdle(Exe());
