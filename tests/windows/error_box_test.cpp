@@ -98,7 +98,7 @@ TEST(ErrorBox, SecondLineFromTheAdviceOrTheSystemErrorCode) {
               L"ファイル C:\\x を作成できません.\n" + SystemMessageLine(ERROR_PATH_NOT_FOUND) +
                   L"\nフォルダを選んでください。")
         << "the advice below the system's text";
-    EXPECT_EQ(ui::ErrorBoxText(ui::ErrorReport{"x", 0, "y", base::AdvicePlace::BelowSystemLine}), L"x\ny")
+    EXPECT_EQ(ui::ErrorBoxText(ui::ErrorReport{"x", 0, "y", base::AdvicePlace::BelowSystemLine}), L"x.\ny")
         << "no system line for no code";
     EXPECT_EQ(ui::ErrorBoxText(ui::ErrorReport{"圧縮データが壊れています", 0, nullptr}), L"圧縮データが壊れています.");
     EXPECT_EQ(ui::SystemErrorLine(0), L"");
