@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exception.h"
 #include "os/unicode.h"
 #include "tests/windows/support/ui.h"
 #include "ui/app.h"
@@ -302,7 +303,13 @@ TEST(FormKeys, EnterEscBackspaceAcceleratorsAndHeldKeys) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::vector<std::wstring> events = EventsOf(row);
+        std::vector<std::wstring> events;
+        try {
+            events = EventsOf(row);
+        } catch (const base::Exception& e) {
+            ADD_FAILURE() << e.what() << " (system error " << e.systemError() << ")";
+            continue;
+        }
         EXPECT_TRUE(g_feed.focused) << "the keys never came: the row's control could not take the focus";
         EXPECT_EQ(events, row.events);
         if (!row.focusAfter && !row.drawnAfter && !row.editAfter) continue;
