@@ -97,7 +97,8 @@ public:
         tree_ = AddListBox(
             s(layout.tree), 1, [this](const DRAWITEMSTRUCT& item) { DrawTreeItem(item); }, s(layout.itemHeight));
         treeLabel->SetFocusControl(tree_);
-        tree_->onDblClick = [this] { OpenSelected(); };
+        tree_->onOpen = [this] { OpenSelected(); };
+        tree_->onBackspace = [this] { OpenParent(); };
 
         ui::Label* filesLabel = label(layout.filesLabel, L"ファイル(&F): (*.*)");
         files_ = AddListBox(
@@ -220,6 +221,12 @@ private:
         const int index = tree_->Selected();
         if (index < 0) return;
         Open(items_[static_cast<std::size_t>(tree_->ItemData(index))].path);
+    }
+
+    // Up one folder; at a drive's root there is none.
+    void OpenParent() {
+        const std::wstring parent = ParentFolder(folder_);
+        if (!parent.empty()) Open(parent);
     }
 
     void DriveChosen() {

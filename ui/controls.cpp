@@ -155,7 +155,7 @@ LPARAM ListBox::ItemData(int index) const {
 }
 
 void ListBox::Notify(WORD code) {
-    if (code == LBN_DBLCLK && onDblClick) onDblClick();
+    if (code == LBN_DBLCLK && onOpen) onOpen();
 }
 
 bool ListBox::DrawItem(const DRAWITEMSTRUCT& item) {

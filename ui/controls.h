@@ -126,7 +126,13 @@ public:
     std::wstring ItemText(int index) const;
     LPARAM ItemData(int index) const;
 
-    base::Callback<> onDblClick;  // a double click on an item
+    // Opens the selected item: a double click on an item, or Enter on the
+    // list (the form's key handling). Without it Enter on the list clicks the
+    // form's active button.
+    base::Callback<> onOpen;
+    // Backspace on the list (the form's key handling); without it Backspace
+    // does nothing there.
+    base::Callback<> onBackspace;
     void Notify(WORD code) override;
     bool DrawItem(const DRAWITEMSTRUCT& item) override;
 

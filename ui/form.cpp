@@ -250,6 +250,7 @@ void Form::SetDefaultButton(Button* button) {
 Button* Form::ActiveButton(Control* focused) const {
     if (!enterClicks_) return nullptr;
     if (Button* button = As<Button>(focused)) return button->Enabled() ? button : nullptr;
+    if (const ListBox* list = As<ListBox>(focused); list && list->onOpen) return nullptr;
     return defaultButton_ && defaultButton_->Enabled() ? defaultButton_ : nullptr;
 }
 
@@ -260,11 +261,12 @@ void Form::ShowAsActive(const Button* active) {
 }
 
 // The focus moving between the form's controls moves the active button with
-// it. When the focus leaves for another window (the form is no longer the
-// active one by then), the form keeps its look until the focus comes back.
-void Form::ButtonFocusChanged(Button* button, bool gained) {
+// it (the buttons and the lists report their focus). When the focus leaves for
+// another window (the form is no longer the active one by then), the form
+// keeps its look until the focus comes back.
+void Form::FocusChanged(Control* control, bool gained) {
     if (gained) {
-        ShowAsActive(ActiveButton(button));
+        ShowAsActive(ActiveButton(control));
     } else if (GetActiveWindow() == hwnd_.get()) {
         ShowAsActive(ActiveButton(nullptr));
     }
@@ -281,8 +283,10 @@ Form* Form::FromWindow(HWND hwnd) {
 // Keyboard navigation between the form's controls: Tab moves the focus in
 // tab order, and so do the arrow keys between buttons (in an edit box or a
 // list they are the control's own); Space clicks the focused button (the
-// button does that itself) and Enter the active button; Esc clicks only a
-// cancel button. Enter and Esc leave an open drop-down list to close itself.
+// button does that itself) and Enter the active button, or opens the selected
+// item of a list that opens its items; Backspace runs such a list's own
+// handler (in an edit box it stays the edit box's); Esc clicks only a cancel
+// button. Enter and Esc leave an open drop-down list to close itself.
 bool Form::DialogKey(const MSG& msg) {
     if (msg.message == WM_KEYDOWN) {
         const HWND focus = GetFocus();
@@ -290,6 +294,7 @@ bool Form::DialogKey(const MSG& msg) {
         if (!focused && focus && GetParent(focus) != hwnd_.get()) focused = Owning(GetParent(focus));
         const bool onButton = As<Button>(focused) != nullptr;
         const auto* combo = As<ComboBox>(focused);
+        ListBox* list = As<ListBox>(focused);
         switch (msg.wParam) {
             case VK_TAB: SelectNext(GetKeyState(VK_SHIFT) >= 0); return true;
             case VK_LEFT:
@@ -306,9 +311,19 @@ bool Form::DialogKey(const MSG& msg) {
                 if (combo && combo->DroppedDown()) return false;
                 // A held key repeats its key-down with bit 30 (the previous
                 // state) set: an Enter still held from starting the program
-                // or from dismissing a box clicks nothing.
+                // or from dismissing a box clicks nothing, and opens nothing.
                 if (msg.lParam & (1 << 30)) return true;
-                if (Button* button = ActiveButton(focused)) SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+                if (list && list->onOpen) {
+                    RunGuarded(list->onOpen);
+                } else if (Button* button = ActiveButton(focused)) {
+                    SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+                }
+                return true;
+            case VK_BACK:
+                // Repeats count: a held Backspace walks on, as in the lists
+                // players know; it only moves, it confirms nothing.
+                if (!list || !list->onBackspace) return false;
+                RunGuarded(list->onBackspace);
                 return true;
             case VK_ESCAPE:
                 if (combo && combo->DroppedDown()) return false;
@@ -361,8 +376,12 @@ LRESULT Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (lp != 0) {
                 if (Control* c = Owning(reinterpret_cast<HWND>(lp))) {
                     const WORD code = HIWORD(wp);
-                    if (Button* button = As<Button>(c); button && (code == BN_SETFOCUS || code == BN_KILLFOCUS)) {
-                        ButtonFocusChanged(button, code == BN_SETFOCUS);
+                    if (As<Button>(c) && (code == BN_SETFOCUS || code == BN_KILLFOCUS)) {
+                        FocusChanged(c, code == BN_SETFOCUS);
+                        return 0;
+                    }
+                    if (As<ListBox>(c) && (code == LBN_SETFOCUS || code == LBN_KILLFOCUS)) {
+                        FocusChanged(c, code == LBN_SETFOCUS);
                         return 0;
                     }
                     RunGuarded([c, code] { c->Notify(code); });

@@ -69,7 +69,8 @@ protected:
     // Enter clicks the active button: the focused one, drawn with the
     // default-button frame, as Space clicks it; while no button has the focus,
     // the button marked here (none on the program's windows) is the active
-    // one and is drawn so.
+    // one and is drawn so. A list that opens its items (ListBox::onOpen) takes
+    // Enter itself: while it has the focus no button is the active one.
     void SetDefaultButton(Button* button);
     // The button Esc clicks, as in a message box.
     Button* cancelButton_ = nullptr;
@@ -94,7 +95,7 @@ private:
     void SelectNext(bool forward);
     Button* ActiveButton(Control* focused) const;
     void ShowAsActive(const Button* active);
-    void ButtonFocusChanged(Button* button, bool gained);
+    void FocusChanged(Control* control, bool gained);
     bool DialogKey(const MSG& msg);
     LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

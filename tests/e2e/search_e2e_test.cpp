@@ -603,7 +603,8 @@ TEST_F(ChooserTest, FoldersOpenedInTheTreeAreRememberedAndChosen) {
 
 // Tab goes round the controls in order, past the grey file list; the arrow
 // keys stay with the list that has the focus; Alt and a label's underlined
-// letter reach the control it names.
+// letter reach the control it names. On the folder list Enter opens the
+// selected folder and Backspace goes up one; in the edit box Backspace edits.
 TEST_F(ChooserTest, KeyboardReachesEveryControl) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\", L"D:\\Tools\\"}));
     const Chooser c(*setup_, *dialog_);
@@ -643,6 +644,27 @@ TEST_F(ChooserTest, KeyboardReachesEveryControl) {
     PressKey(c.tree, VK_DOWN);
     EXPECT_TRUE(WaitUntil([&] { return SendMessageW(c.tree, LB_GETCURSEL, 0, 0) == selected + 1; }));
     EXPECT_EQ(FocusOf(c.window), c.tree);
+
+    // Rows: D:\, Games, Tools; Games is selected.
+    PressKey(c.tree, VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(c.edit) == L"D:\\Games"; })) << "Enter on the folder list";
+    EXPECT_TRUE(IsWindowVisible(c.window));
+    EXPECT_EQ(c.Rows(), 2);  // D:\ and Games
+    EXPECT_EQ(FocusOf(c.window), c.tree);
+    EXPECT_EQ(ReadRecord(), std::nullopt);
+
+    PostMessageW(FocusOf(c.window), WM_SYSCHAR, L'n', 1 << 29);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.edit; }));
+    PressKey(c.edit, VK_BACK);  // on the whole text, selected by Alt+N
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(c.edit).empty(); })) << "Backspace in the edit box";
+    EXPECT_EQ(c.Rows(), 2);
+
+    PostMessageW(FocusOf(c.window), WM_SYSCHAR, L'd', 1 << 29);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.tree; }));
+    PressKey(c.tree, VK_BACK);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(c.edit) == L"D:\\"; })) << "Backspace on the folder list";
+    EXPECT_EQ(c.Rows(), 3);
+    EXPECT_TRUE(IsWindowVisible(c.window));
 }
 
 // Every way of backing out returns nothing and changes nothing.
@@ -766,7 +788,8 @@ TEST_F(OneFixedDrive, EnterOnTheFocusedSearchButtonSearches) {
 }
 
 // In the chooser the focused button is the active one, and while the focus is
-// in a list, the edit box or the drive list, OK is. Enter clicks it.
+// in the edit box or the drive list, OK is. Enter clicks it. On the folder
+// list, where Enter opens a folder, no button is drawn as the active one.
 TEST_F(ChooserTest, EnterClicksTheActiveButton) {
     MakePath(L"D:\\Games\\Foo\\" + kMarker);
     Start();
@@ -786,17 +809,21 @@ TEST_F(ChooserTest, EnterClicksTheActiveButton) {
     const HWND ok = ChildWithText(c.window, L"OK");
     const HWND cancel = ChildWithText(c.window, L"キャンセル");
     const HWND help = ChildWithText(c.window, L"ヘルプ(&H)");
+    const auto drawnAsActive = [&](HWND button) {
+        if (button) return WaitDrawnAsDefault(c.window, button);
+        return WaitUntil([&] { return ButtonsDrawnAsDefault(c.window).empty(); });
+    };
     ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.tree; }));
-    EXPECT_TRUE(WaitDrawnAsDefault(c.window, ok));
+    EXPECT_TRUE(drawnAsActive(nullptr));
     const struct {
         HWND focus, active;
-    } steps[] = {{c.drives, ok}, {ok, ok}, {cancel, cancel}, {help, help}, {c.edit, ok}, {c.tree, ok}};
+    } steps[] = {{c.drives, ok}, {ok, ok}, {cancel, cancel}, {help, help}, {c.edit, ok}, {c.tree, nullptr}};
     for (const auto& step : steps) {
         const HWND from = FocusOf(c.window);
         PressKey(from, VK_TAB);
         ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == step.focus; }))
             << "after " << os::Narrow(ClassOf(from));
-        EXPECT_TRUE(WaitDrawnAsDefault(c.window, step.active)) << "on " << os::Narrow(ClassOf(step.focus));
+        EXPECT_TRUE(drawnAsActive(step.active)) << "on " << os::Narrow(ClassOf(step.focus));
     }
 
     // Enter on ヘルプ: the help box, whose OK is the active button.
