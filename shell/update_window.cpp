@@ -8,6 +8,7 @@
 #include "payload/update/errors.h"
 #include "payload/update/extract.h"
 #include "product/names.h"
+#include "shell/banner.h"
 #include "ui/message_dlg.h"
 
 namespace shell {
@@ -21,6 +22,7 @@ const ui::FormDef<UpdateWindow> UpdateWindow::kLayout = {
     .height = 264,
     .onCreate = &UpdateWindow::OnCreate,
     .onShow = &UpdateWindow::OnShow,
+    .onColoursChange = &UpdateWindow::DrawBanner,
     .controls =
         {
             {&UpdateWindow::banner, 8, 8, 512, 193},
@@ -32,20 +34,6 @@ const ui::FormDef<UpdateWindow> UpdateWindow::kLayout = {
 };
 
 namespace {
-
-struct BannerLine {
-    int y;
-    const wchar_t* text;
-};
-
-const BannerLine kBanner[] = {
-    {10, L"『蒼環トルヴェリン』をお買い求めいただき、まことありがとうございます。"},
-    {30, L"このたびは、不具合により、お客様各位にご迷惑をおかけいたしました"},
-    {70, L"本プログラムは『蒼環トルヴェリン』の不具合を修正するものです。"},
-    {110, L"[アップデート開始] ボタンでアップデートを開始します。"},
-    {150, L"※アップデート適用後、セーブデータは引き続き利用できますが、"},
-    {170, L"　稀に表示の不具合などがみられることがあります。ご了承ください。"},
-};
 
 // Only a failed read of the record at the first show leaves the folder empty;
 // the bare file name would then land in whatever the current folder is.
@@ -72,6 +60,8 @@ UpdateWindow::UpdateWindow() { Build(*this, kLayout); }
 
 void UpdateWindow::OnCreate() {
     CentreOnScreen();
+    // What the banner says, for screen readers; the picture shows no window text.
+    banner->SetCaption(BannerText().c_str());
     gameDir_ = install::ReadGameDir();
 }
 
@@ -84,21 +74,8 @@ void UpdateWindow::OnShow() {
     }
 }
 
-void UpdateWindow::DrawBanner() {
-    const ui::Scale& scale = ui::ScreenScale();
-    ui::Canvas& canvas = banner->GetCanvas();
-    const int h = canvas.Height();
-    const int w = canvas.Width();
-    for (int i = 0; i < h; ++i) {
-        const int blue = ((h - i) * 255) / h;
-        canvas.SetBrushColor(RGB(0, 0, blue));
-        canvas.FillRect(0, i, w, i + 1);
-    }
-    canvas.SetTransparentText();
-    canvas.SetFontHeight(scale(16));
-    canvas.SetFontColor(RGB(255, 255, 255));
-    for (const BannerLine& line : kBanner) canvas.TextAt(scale(10), scale(line.y), line.text);
-}
+// At the screen's scale, in the theme the system gives now.
+void UpdateWindow::DrawBanner() { PaintBanner(banner->GetCanvas(), ui::ScreenScale(), ui::SystemTheme()); }
 
 void UpdateWindow::OnExitClick() { Close(); }
 

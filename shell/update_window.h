@@ -1,6 +1,7 @@
 // The update window: the program's main window. It centres itself and reads
 // the game folder when created, paints the banner and asks for the folder when
-// first shown, and runs the update on the start button.
+// first shown (the banner again when the system's colours change), and runs
+// the update on the start button.
 #pragma once
 
 #include <string>
@@ -39,6 +40,8 @@ public:
     void OnChangeFolderClick();
 
 private:
+    // The banner painted anew: at the first show and whenever the system's
+    // colours change.
     void DrawBanner();
     // Start, exit and change of destination, together.
     void SetButtonsEnabled(bool enabled);

@@ -89,6 +89,9 @@ void Label::SetFocusControl(Control* target) {
     style = target ? (style & ~SS_NOPREFIX) : (style | SS_NOPREFIX);
     SetWindowLongPtrW(hwnd_, GWL_STYLE, style);
     FitToText();
+    // Screen readers name a list by the label before it; some (Wine 8's
+    // oleacc) by its window text alone, which a list box never shows.
+    if (ListBox* list = As<ListBox>(target)) list->SetCaption(Caption().c_str());
 }
 
 void Label::FitToText() {

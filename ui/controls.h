@@ -89,7 +89,9 @@ public:
     Label(HWND parent, int id, int left, int top, const wchar_t* caption, HFONT font, int wrapWidth = 0);
     void SetCaption(const wchar_t* text) override;
     // The control that the label's accelerator (the letter after "&") gives
-    // the focus to. A label with one shows its accelerator underlined.
+    // the focus to, and that screen readers name by the label. A label with
+    // one shows its accelerator underlined; a list box takes its text as its
+    // window text.
     void SetFocusControl(Control* target);
     Control* FocusControl() const { return focusControl_; }
 

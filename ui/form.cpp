@@ -398,6 +398,14 @@ LRESULT Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             SetTextColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOWTEXT));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         case WM_CLOSE: Close(); return 0;
+        // The system sends both when a high-contrast theme is switched on or
+        // off, the first alone when the player changes a colour.
+        case WM_SYSCOLORCHANGE:
+            if (onColoursChange_) RunGuarded(onColoursChange_);
+            break;
+        case WM_SETTINGCHANGE:
+            if (wp == SPI_SETHIGHCONTRAST && onColoursChange_) RunGuarded(onColoursChange_);
+            break;
         case WM_ACTIVATE:
             // Keep the focused control across deactivation, like a dialog.
             if (LOWORD(wp) == WA_INACTIVE) {

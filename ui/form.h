@@ -106,6 +106,7 @@ private:
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;
     base::Callback<> onShow_;
+    base::Callback<> onColoursChange_;
     Button* defaultButton_ = nullptr;
     HWND lastFocus_ = nullptr;
     bool modal_ = false;
@@ -141,6 +142,7 @@ void Form::Build(F& self, const FormDef<F>& def) {
             c.member);
     }
     if (def.onShow) onShow_ = [&self, h = def.onShow] { (self.*h)(); };
+    if (def.onColoursChange) onColoursChange_ = [&self, h = def.onColoursChange] { (self.*h)(); };
     // The create handler runs inside construction; what it throws is shown
     // and construction completes.
     if (def.onCreate) RunGuarded([&self, h = def.onCreate] { (self.*h)(); });

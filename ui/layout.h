@@ -40,6 +40,9 @@ struct FormDef {
     int width, height;
     void (F::*onCreate)() = nullptr;  // runs inside construction
     void (F::*onShow)() = nullptr;    // runs on every showing, before the window is visible
+    // Runs when the system's colours or its high-contrast theme change: what
+    // the form paints itself is painted again.
+    void (F::*onColoursChange)() = nullptr;
     std::vector<ControlDef<F>> controls;
 };
 

@@ -9,6 +9,7 @@
 // it); beside it, unreadable\ holds a game executable that opens but cannot
 // be read. All are host paths as CTest gives them.
 #include <gtest/gtest.h>
+#include <oleacc.h>
 
 #include <set>
 
@@ -256,6 +257,119 @@ TEST_F(SetupE2E, BannerGradientAndText) {
     for (auto [top, bottom] : {std::pair{0, 10}, {50, 70}, {90, 110}, {130, 150}, {190, 193}}) {
         EXPECT_EQ(whiteIn(top, bottom, 0), 0) << "rows " << top << ".." << bottom;
     }
+    Click(w.exit);
+    EXPECT_EQ(p.WaitForExit(), 0u);
+}
+
+// What a screen reader says for a control, asked from outside the process
+// as a screen reader asks: the name of its client object through oleacc.
+std::wstring AccessibleName(HWND control) {
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(control, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&object))) ||
+        !object) {
+        return L"(no accessible object)";
+    }
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::wstring text;
+    if (object->get_accName(self, &name) == S_OK && name) text.assign(name, SysStringLen(name));
+    SysFreeString(name);
+    object->Release();
+    return text;
+}
+
+long AccessibleChildCount(HWND window) {
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&object))) ||
+        !object) {
+        return -1;
+    }
+    long count = -1;
+    if (FAILED(object->get_accChildCount(&count))) count = -1;
+    object->Release();
+    return count;
+}
+
+struct ComApartment {
+    ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComApartment() { CoUninitialize(); }
+};
+
+// Every control of the update window, the install-folder dialog and the
+// directory chooser has a name a screen reader can say; the banner's is its
+// six lines, read first.
+TEST_F(SetupE2E, ScreenReadersNameEveryControl) {
+    const ComApartment com;
+    SetRecord(game.Path() + L"\\");
+    ChildProcess p = StartIdle(Exe());
+    UpdateWindow w(p.Id());
+    ASSERT_TRUE(w.image && w.start && w.exit && w.change);
+    EXPECT_EQ(AccessibleName(w.image),
+              L"『蒼環トルヴェリン』をお買い求めいただき、まことありがとうございます。\r\n"
+              L"このたびは、不具合により、お客様各位にご迷惑をおかけいたしました\r\n"
+              L"本プログラムは『蒼環トルヴェリン』の不具合を修正するものです。\r\n"
+              L"[アップデート開始] ボタンでアップデートを開始します。\r\n"
+              L"※アップデート適用後、セーブデータは引き続き利用できますが、\r\n"
+              L"　稀に表示の不具合などがみられることがあります。ご了承ください。");
+    EXPECT_EQ(AccessibleName(w.start), L"アップデート開始");
+    EXPECT_EQ(AccessibleName(w.exit), L"終了");
+    EXPECT_EQ(AccessibleName(w.change), L"アップデート先変更");
+    // Screen readers take the children in the window's order: the banner first.
+    EXPECT_EQ(AccessibleChildCount(w.hwnd), 4);
+    EXPECT_EQ(GetWindow(w.hwnd, GW_CHILD), w.image);
+
+    // The dialog: each label and button by its text (the status line is
+    // empty while no search runs).
+    Click(w.change);
+    FolderDialog d(p.Id());
+    ASSERT_TRUE(d.manual && d.exit);
+    int named = 0;
+    for (HWND h : Children(d.hwnd)) {
+        const std::wstring text = TextOf(h);
+        EXPECT_EQ(AccessibleName(h), text) << os::Narrow(ClassOf(h));
+        named += !text.empty();
+    }
+    EXPECT_EQ(named, 8);
+
+    // The chooser: the edit box and the lists by the label before each, as
+    // a screen reader names them; the labels and buttons by their text,
+    // without the accelerator's "&".
+    Click(d.manual);
+    const HWND chooser = WaitForWindow(p.Id(), kChooserCaption);
+    ASSERT_TRUE(chooser);
+    const std::wstring name = L"ディレクトリ名(N):", tree = L"ディレクトリ(D):", files = L"ファイル(F): (*.*)",
+                       drives = L"ドライブ(R):";
+    const struct {
+        const wchar_t* cls;
+        std::wstring name;
+    } expected[] = {
+        {L"Static", name},          {L"Edit", name},           {L"Static", tree},
+        {L"ListBox", tree},         {L"Static", files},        {L"ListBox", files},
+        {L"Static", drives},        {L"ComboBox", drives},     {L"Button", L"OK"},
+        {L"Button", L"キャンセル"}, {L"Button", L"ヘルプ(H)"},
+    };
+    const std::vector<HWND> controls = Children(chooser);
+    ASSERT_EQ(controls.size(), std::size(expected));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        EXPECT_EQ(ClassOf(controls[i]), expected[i].cls) << i;
+        const std::wstring spoken = AccessibleName(controls[i]);
+        // Wine 8's oleacc names a drop-down list by its window text, which
+        // is its selection, never by its label: the label before it in the
+        // window's order is what Windows and later Wines name it by.
+        if (ClassOf(controls[i]) == L"ComboBox" && spoken != expected[i].name) {
+            EXPECT_EQ(TextOf(GetWindow(controls[i], GW_HWNDPREV)), L"ドライブ(&R):")
+                << "the label before the drive list";
+            continue;
+        }
+        EXPECT_EQ(spoken, expected[i].name) << i << " " << os::Narrow(ClassOf(controls[i]));
+    }
+    Click(ChildWithText(chooser, L"キャンセル"));
+    ASSERT_TRUE(WaitHidden(chooser));
+    Click(d.exit);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
     Click(w.exit);
     EXPECT_EQ(p.WaitForExit(), 0u);
 }
