@@ -300,6 +300,11 @@ TEST_F(PaypackCli, HelpVersionQuietVerbose) {
         EXPECT_NE(r.out.find("usage:"), std::string::npos);
         EXPECT_NE(r.out.find("OUT defaults to IN without its\n"), std::string::npos);
     }
+    // -h answers a line that parses, whatever mode and names it also gives.
+    const PosixResult mixed = Run({"-d", "-h", "missing.yb", "out", "more"});
+    EXPECT_EQ(mixed.exitCode, 0);
+    EXPECT_EQ(mixed.out, Run({"-h"}).out);
+    ExpectOneLineError(Run({"-h", "--bogus"}), "unknown option --bogus");
     for (const char* flag : {"-V", "--version"}) {
         const PosixResult r = Run({flag});
         EXPECT_EQ(r.exitCode, 0);
@@ -334,6 +339,22 @@ TEST_F(PaypackCli, HelpVersionQuietVerbose) {
     EXPECT_TRUE(std::regex_search(r.err, timing)) << r.err;
     r = Run({"-d", "-f", "plain.yb", "back"});
     EXPECT_EQ(r.err, "paypack: plain.yb -> back: 5000 bytes\n");
+}
+
+// The usage text is spelled once, in the program: the reference shows it
+// whole, in the block after "`paypack -h` prints".
+TEST_F(PaypackCli, UsageInTheDocsIsTheProgramsOwn) {
+    const Bytes doc = ReadFile(PAYPACK_DOC);
+    const std::string text(doc.begin(), doc.end());
+    const std::size_t intro = text.find("`paypack -h` prints");
+    ASSERT_NE(intro, std::string::npos);
+    const std::size_t open = text.find("```\n", intro);
+    ASSERT_NE(open, std::string::npos);
+    const std::size_t close = text.find("\n```\n", open + 4);
+    ASSERT_NE(close, std::string::npos);
+    const PosixResult r = Run({"-h"});
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(text.substr(open + 4, close + 1 - (open + 4)), r.out);
 }
 
 // Every failure: exit 1, one line on stderr, and the folder as it was (no
