@@ -1,7 +1,7 @@
 // Any bytes as a container: DecodePayload decodes them or throws one of its
 // own exceptions, never touches memory outside its buffers (ASan), and agrees
-// with the reference decoder on the outcome, the bytes, the write pattern and
-// the reads.
+// with the reference decoder on the outcome, the bytes, the write pattern,
+// the reads and the bytes of stream the tokens took.
 #include <cstdint>
 #include <vector>
 
@@ -35,10 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t claim = size >= payload::kHeaderSize ? std::uint32_t(payload::LoadLE32(data + 4)) : 0;
     const bool sizeable = size == 0 || (data[0] & 1) != 0 || claim > size + kPipeClaimSlack;
     testsupport::RecordingSource source(std::vector<std::uint8_t>(data, data + size), sizeable);
-    const Outcome got = testsupport::DecodeOutcome(source, sink);
+    payload::DecodeResult result;
+    const Outcome got = testsupport::DecodeOutcome(source, sink, &result);
     FUZZ_CHECK(got == expected.outcome);
     if (got != Outcome::Ok) return 0;
     FUZZ_CHECK(sink.bytes == expected.output);
+    FUZZ_CHECK(result.produced == expected.output.size());
+    FUZZ_CHECK(result.streamUsed == expected.streamUsed);
     FUZZ_CHECK(sink.writes == testsupport::FlushPattern(expected.tokenEnds));
     const auto packed = std::size_t(payload::LoadLE32(data + 4));
     FUZZ_CHECK(source.reads == (std::vector<std::size_t>{payload::kHeaderSize, packed}));

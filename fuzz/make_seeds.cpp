@@ -143,6 +143,12 @@ int main(int argc, char** argv) {
               pe::ResourceName::Named(product::kAcceptedOriginalsResource<char16_t>.text), 0x409, originals);
         Write(pe / "pe32-originals", testsupport::MakeSyntheticPe({false, true}, s));
         Write(pe / "originals", originals);
+        // A resource directory whose 65535 types all lead to one table of
+        // 65535 names: 4.3e9 steps walked as a tree, refused at once when the
+        // walk is bounded by what the file holds (fuzz/run.sh's max_len for
+        // pe takes it whole).
+        Write(pe / "fan-out",
+              testsupport::MakeSyntheticPeWithSection({}, testsupport::FanOutResourceSection(65535, 65535)));
     }
     if (argc > 2) {
         // The head of a real executable: headers, tables and code.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the fuzz preset: clang, ASan, UBSan) and runs
 # each for a fixed time from its seed corpus. Fails on the first crash,
-# sanitizer report, failed check or leak; the input that did it is kept in
+# sanitizer report, failed check, leak or slow input (one that takes longer
+# than timeout_s below); the input that did it is kept in
 # build/fuzz/artifacts/<target>/ (replay it with the host build's
 # build/host/fuzz/<target>_fuzz FILE). Prints, per target, the runs and runs
 # per second beside the seed count and the machine's load, which a shared
@@ -30,7 +31,15 @@ targets=("$@")
 # their first 1100 bytes. Matches from farther back than that come from the
 # target itself, which also packs each input grown across the whole window
 # (tests/support/window_input.h: about 17 to 19 KB, at one level of 1 to 7).
-declare -A max_len=([decoder]=8192 [roundtrip]=1100 [pe]=8192)
+# The PE target takes 1088 KiB: a resource directory walked in time that is
+# not linear in its size shows only on a large one, such as the 1 MB fan-out
+# seed (4.3e9 steps as a tree), which must be fuzzed whole. Most of its inputs
+# stay small all the same: libFuzzer grows lengths step by step.
+declare -A max_len=([decoder]=8192 [roundtrip]=1100 [pe]=1114112)
+# Each target is linear in its input, and no run of these sizes takes more
+# than a fraction of a second even under the sanitizers: an input that takes
+# longer than this fails the run as a slow input, with the input kept.
+timeout_s=10
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 2
@@ -49,7 +58,7 @@ for target in "${targets[@]}"; do
   # No run needs more than some MiB; an allocation past 64 MiB is a size taken
   # from a header unchecked.
   build/fuzz/fuzz/${target}_fuzz "$work" "fuzz/corpus/$target" \
-    -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=30 -rss_limit_mb=4096 \
+    -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout="$timeout_s" -rss_limit_mb=4096 \
     -malloc_limit_mb=64 -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
   tail -n 8 "$log"
   if [ "$status" -ne 0 ]; then

@@ -238,7 +238,7 @@ std::size_t DecoderWindowSize(std::int32_t packedSize, std::int32_t unpackedSize
     return std::size_t(std::min<std::int64_t>(std::min(claimed, producible) + kWriteSlack, kWindowSize));
 }
 
-void DecodePayload(ByteSource& source, ByteSink& destination) {
+DecodeResult DecodePayload(ByteSource& source, ByteSink& destination) {
     std::uint8_t raw[kHeaderSize];
     source.ReadBuffer(raw, sizeof raw);
     const ContainerHeader header = ParseHeader(raw);
@@ -287,6 +287,11 @@ void DecodePayload(ByteSource& source, ByteSink& destination) {
         }
     }
     destination.WriteBuffer(win, c.wpos);
+    // A flag byte is taken just before its group's first token, so only the
+    // first one can stand without a token (its eight bits still unshifted).
+    const bool flagsWithoutToken = (c.flags & (kMarker | (kMarker - 1))) == kMarker;
+    const auto streamUsed = std::uint64_t(c.ip - input.get()) - (flagsWithoutToken ? 1 : 0);
+    return {header, streamUsed, std::uint64_t(flushed) + c.wpos};
 }
 
 }  // namespace payload

@@ -22,13 +22,6 @@ std::uint64_t ImageHeaders::MappedFileEnd() const {
     return end;
 }
 
-bool LooksLikeExecutable(const Bytes& file) {
-    if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z') return false;
-    const std::uint32_t at = Reader(file, "").U32(0x3C);
-    return InBounds(at, 4, file.size()) && file[at] == 'P' && file[at + 1] == 'E' && file[at + 2] == 0 &&
-           file[at + 3] == 0;
-}
-
 bool HasCertificateTable(const Bytes& file) {
     DataDirectory cert;
     try {
@@ -41,11 +34,9 @@ bool HasCertificateTable(const Bytes& file) {
 
 ImageHeaders ParseHeaders(const Bytes& file) {
     const Reader r(file, "the PE header");
-    if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z')
-        throw EBadImage("not a Windows executable (no MZ header)");
+    if (file.size() < 64 || file[0] != 'M' || file[1] != 'Z') throw EBadImage("no MZ header");
     const std::uint32_t pe = r.U32(0x3C);
-    if (!InBounds(pe, 24, file.size()) || r.U32(pe) != 0x00004550)
-        throw EBadImage("not a Windows executable (no PE signature)");
+    if (!InBounds(pe, 24, file.size()) || r.U32(pe) != 0x00004550) throw EBadImage("no PE signature");
 
     ImageHeaders h;
     const std::uint16_t sectionCount = r.U16(pe + 6);

@@ -62,9 +62,6 @@ struct ImageHeaders {
 // reason ("no MZ header", "truncated", ...).
 ImageHeaders ParseHeaders(const Bytes& file);
 
-// True when the file starts with an MZ header that leads to a PE signature.
-bool LooksLikeExecutable(const Bytes& file);
-
 // True when the image carries a certificate table (data directory 4) that
 // lies within the file: an Authenticode signature, as far as the headers say
 // (the signature itself is not checked). False for a file whose headers do not

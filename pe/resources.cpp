@@ -9,42 +9,66 @@ namespace pe {
 namespace {
 
 constexpr std::uint32_t kHighBit = 0x80000000u;
-constexpr std::size_t kMaxResources = 65536;  // a DAG of shared directories could otherwise explode
 
-// Maps an RVA range to the file through the section that holds it.
-const std::uint8_t* Locate(const Bytes& file, const ImageHeaders& h, std::uint32_t rva, std::uint32_t size) {
-    for (const Section& s : h.sections) {
-        if (rva < s.virtualAddress) continue;
-        const std::uint64_t offset = std::uint64_t(rva) - s.virtualAddress;
-        if (InBounds(offset, size, s.rawSize)) return file.data() + s.rawPointer + offset;
-    }
-    throw EBadImage("a resource's data lies outside the file's sections");
-}
-
+// Walks the three levels of the directory. Tables may be shared or overlap
+// (every offset is the file's to choose), so the walk is bounded by what the
+// file can hold rather than by what it lists: every table, entry, data entry
+// and name it reads is charged to the room of the section, each time it is
+// read (a name once per key), and every resource it yields to the file's
+// size. A directory laid out once, as linkers and our writer lay it out, fits;
+// one that fans out through shared tables runs out of room at once. The work
+// and the memory stay linear in the file's size.
 class DirectoryReader {
 public:
-    DirectoryReader(const Bytes& file, const ImageHeaders& h, const Section& section)
-        : file_(file), h_(h), r_(file.data() + section.rawPointer, section.rawSize, "the resource directory") {}
+    DirectoryReader(const Bytes& file, const Section& section)
+        : section_(section),
+          r_(file.data() + section.rawPointer, section.rawSize, "the resource directory"),
+          room_(section.rawSize),
+          output_(file.size()) {}
 
     void Read(ResourceSet& out) { Level(0, 0, {}, {}, out); }
 
 private:
-    ResourceName Name(std::uint32_t field) const {
-        if (!(field & kHighBit)) return ResourceName::Id(std::uint16_t(field));
-        const std::uint32_t at = field & ~kHighBit;
-        const std::uint16_t length = r_.U16(at);
-        r_.Need(at + 2, 2ull * length);
-        std::u16string text;
-        for (std::uint16_t i = 0; i < length; ++i) text.push_back(char16_t(r_.U16(at + 2 + 2u * i)));
-        ResourceName n;
-        n.text = text;
-        if (text.empty()) throw EBadImage("the resource directory holds an empty name");
-        return n;
+    // The data of a resource, which lies in the resource section, as linkers
+    // put it (and our writer does): one section to look in, whatever the
+    // image's count of sections.
+    const std::uint8_t* Data(std::uint32_t rva, std::uint32_t size) const {
+        const std::uint64_t offset = std::uint64_t(rva) - section_.virtualAddress;
+        if (rva < section_.virtualAddress || !InBounds(offset, size, section_.rawSize))
+            throw EBadImage("a resource's data lies outside the resource section");
+        return r_.data() + offset;
+    }
+
+    void Take(std::uint64_t bytes) {
+        if (bytes > room_)
+            throw EBadImage("the resource directory reads more than its section holds (tables or names shared)");
+        room_ -= bytes;
+    }
+    void Yield(std::uint64_t bytes) {
+        if (bytes > output_) throw EBadImage("the resources add up to more than the file holds");
+        output_ -= bytes;
+    }
+
+    // The name or number an entry's key gives, read once per key and kept:
+    // the walk passes references to it down, never copies.
+    const ResourceName& Name(std::uint32_t key) {
+        if (const auto known = names_.find(key); known != names_.end()) return known->second;
+        ResourceName n = ResourceName::Id(key & kHighBit ? 0 : std::uint16_t(key));
+        if (key & kHighBit) {
+            const std::uint32_t at = key & ~kHighBit;
+            const std::uint16_t length = r_.U16(at);
+            r_.Need(at + 2, 2ull * length);
+            Take(2 + 2ull * length);
+            for (std::uint16_t i = 0; i < length; ++i) n.text.push_back(char16_t(r_.U16(at + 2 + 2u * i)));
+            if (n.text.empty()) throw EBadImage("the resource directory holds an empty name");
+        }
+        return names_.emplace(key, std::move(n)).first->second;
     }
 
     void Level(int depth, std::uint32_t at, const ResourceName& type, const ResourceName& name, ResourceSet& out) {
         const std::uint32_t count = std::uint32_t(r_.U16(at + 12)) + r_.U16(at + 14);
         r_.Need(at + 16, 8ull * count);
+        Take(16 + 8ull * count);
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t entry = at + 16 + 8 * i;
             const std::uint32_t key = r_.U32(entry), target = r_.U32(entry + 4);
@@ -56,11 +80,10 @@ private:
                 Level(2, target & ~kHighBit, type, Name(key), out);
             } else {
                 if (key & kHighBit) throw EBadImage("a resource language is not a number");
-                if (out.items().size() >= kMaxResources) throw EBadImage("the resource directory is too large");
+                Take(16);
                 const std::uint32_t rva = r_.U32(target), size = r_.U32(target + 4);
-                const std::uint8_t* data = Locate(file_, h_, rva, size);
-                total_ += size;
-                if (total_ > 0x7FFFFFFF) throw EBadImage("the resources are too large");
+                const std::uint8_t* data = Data(rva, size);
+                Yield(size + 2 * (type.text.size() + name.text.size()));
                 // A directory that lists a resource twice: FindResource would see one of them.
                 if (!seen_.insert({type.text, type.id, name.text, name.id, std::uint16_t(key)}).second)
                     throw EBadImage("the resource directory lists a resource twice");
@@ -69,10 +92,11 @@ private:
         }
     }
 
-    const Bytes& file_;
-    const ImageHeaders& h_;
+    const Section& section_;
     Reader r_;
-    std::uint64_t total_ = 0;
+    std::uint64_t room_;                           // of the section, for what the walk reads
+    std::uint64_t output_;                         // of the file's size, for the resources it yields
+    std::map<std::uint32_t, ResourceName> names_;  // by key
     std::set<std::tuple<std::u16string, std::uint16_t, std::u16string, std::uint16_t, std::uint16_t>> seen_;
 };
 
@@ -125,7 +149,7 @@ ResourceSet ReadResources(const Bytes& file, const ImageHeaders& h) {
     const Section* section = h.SectionAt(dir.address);
     if (!section || section->virtualAddress != dir.address)
         throw EBadImage("the resource directory does not start a section of its own");
-    DirectoryReader(file, h, *section).Read(set);
+    DirectoryReader(file, *section).Read(set);
     return set;
 }
 

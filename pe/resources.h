@@ -50,8 +50,9 @@ private:
 };
 
 // Reads the resource directory of an image (an empty set when it has none).
-// Throws EBadImage for a directory that points outside the file, nests wrongly
-// or is unreasonably large.
+// Throws EBadImage for a directory that points outside the file, nests
+// wrongly, or reads more than its section holds (shared or overlapping
+// tables): the walk takes time and memory linear in the file's size.
 ResourceSet ReadResources(const Bytes& file, const ImageHeaders& headers);
 
 // Lays out a resource section to be mapped at `sectionRva`: directories,

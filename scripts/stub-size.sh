@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The size of the stub that paypack -s fills in (the i686 SETUP.EXE without a
-# payload), beside the stubs of two installer makers, and what it is made of:
-# its sections, the largest contributors by object file from the linker map,
-# and what the check of the game executable before an update (paypack -s
-# --replaces) brings in files of its own. Ends with the room left under the
-# stub's limit, and fails above it (the Windows test stage runs it).
+# payload), beside an empty NSIS installer made in the same run where makensis
+# is installed, and what it is made of: its sections, the largest contributors
+# by object file from the linker map, and what the check of the game
+# executable before an update (paypack -s --replaces) brings in files of its
+# own. Ends with the room left under the stub's limit, and fails above it (the
+# Windows test stage runs it).
 #   scripts/stub-size.sh [--top N]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,14 +20,26 @@ stub=build/windows/shell/SETUP_STUB.EXE
 map=build/windows/shell/SETUP_STUB.map
 size=$(stat -c %s "$stub")
 
-# Known sizes of other installers' stubs (the part before the payload), for scale.
-awk -v s="$size" -v limit="$limit_kib" 'BEGIN {
-  printf "Stub sizes (KiB)\n"
-  printf "  %-34s %7.1f\n", "SETUP_STUB.EXE (i686, this build)", s / 1024
-  printf "  %-34s %7.1f\n", "NSIS stub (known, about)", 40
-  printf "  %-34s %7.1f\n", "Inno Setup stub (known, about)", 700
-  printf "  %-34s %7.1f\n", "limit", limit
-}'
+# Another installer maker's stub, for scale, measured in this run or not at
+# all: an NSIS installer of an empty script where makensis (Debian's nsis) is
+# installed; Inno Setup's compiler runs on Windows only.
+nsis="makensis not installed: not measured"
+if command -v makensis >/dev/null; then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  printf 'Unicode true\nOutFile "%s/empty.exe"\nSection\nSectionEnd\n' "$scratch" >"$scratch/empty.nsi"
+  if makensis -V1 "$scratch/empty.nsi" >/dev/null 2>&1; then
+    nsis=$(awk -v s="$(stat -c %s "$scratch/empty.exe")" 'BEGIN { printf "%7.1f", s / 1024 }')
+  else
+    nsis="makensis failed on an empty script: not measured"
+  fi
+  nsis_name="NSIS $(makensis -VERSION), empty, Unicode"
+fi
+printf 'Stub sizes (KiB)\n'
+awk -v s="$size" 'BEGIN { printf "  %-34s %7.1f\n", "SETUP_STUB.EXE (i686, this build)", s / 1024 }'
+printf '  %-34s %s\n' "${nsis_name:-NSIS}" "$nsis"
+printf '  %-34s %s\n' "Inno Setup" "not measured (its compiler runs on Windows)"
+printf '  %-34s %7.1f\n' "limit" "$limit_kib"
 echo
 echo "Sections"
 i686-w64-mingw32-objdump -h "$stub" | awk 'function hex(s,   v, i) { s = tolower(s); sub(/^0x/, "", s); v = 0; for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1; return v }

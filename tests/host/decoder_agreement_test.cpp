@@ -1,7 +1,8 @@
 // DecodePayload against the plain reference decoder on many random
 // containers, valid, odd and corrupt: the same outcome (bytes, or the same
 // exception), the same writes (1 MiB blocks, then the rest; the blocks before
-// a failure), the same reads. The fast decoder's wide copies, its literal
+// a failure), the same reads, the same count of stream bytes the tokens took
+// (what tells a container that decodes whole). The fast decoder's wide copies, its literal
 // batches and its careful steps near the end of the stream and before each
 // flush all meet the reference here; under the sanitizers any read or write
 // outside its buffers fails the test.
@@ -32,7 +33,8 @@ void ExpectAgreement(const Bytes& container, bool sizeable, const std::string& w
     const testsupport::ReferenceResult expected = testsupport::ReferenceDecode(container);
     testsupport::RecordingSource source(container, sizeable);
     testsupport::RecordingSink sink;
-    const Outcome got = testsupport::DecodeOutcome(source, sink);
+    payload::DecodeResult result;
+    const Outcome got = testsupport::DecodeOutcome(source, sink, &result);
     ASSERT_EQ(Name(got), Name(expected.outcome));
     std::vector<std::size_t> writes = testsupport::FlushPattern(expected.tokenEnds);
     if (got == Outcome::ReadError) {  // before any token
@@ -47,6 +49,10 @@ void ExpectAgreement(const Bytes& container, bool sizeable, const std::string& w
         EXPECT_EQ(sink.bytes.size(), expected.output.size());
         const auto packed = std::size_t(payload::LoadLE32(container.data() + 4));
         EXPECT_EQ(source.reads, (std::vector<std::size_t>{payload::kHeaderSize, packed}));
+        EXPECT_EQ(result.streamUsed, expected.streamUsed);
+        EXPECT_EQ(result.produced, expected.output.size());
+        EXPECT_EQ(result.header.packedSize, std::int32_t(packed));
+        EXPECT_EQ(result.header.unpackedSize, payload::LoadLE32(container.data() + 8));
     }
 }
 

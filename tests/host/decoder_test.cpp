@@ -201,6 +201,56 @@ TokenWriter LongOutput(std::size_t bytes, unsigned seed) {
     return w;
 }
 
+// What DecodePayload returns: the header, the stream its tokens took and the
+// bytes it wrote, which tell a container that decodes whole from one whose
+// header gives less than its stream holds (decoded without an error).
+TEST(DecodePayload, TellsTheStreamItsTokensTookAndTheBytesItWrote) {
+    const TokenWriter eight = TokenWriter().Literals("abcd").Short(4, 4).Literals("efg");
+    const TokenWriter nine = TokenWriter(eight).Literal('h');
+    const TokenWriter surplus = TokenWriter().Literal('a').Long(1, 100).Literal('b');
+    const TokenWriter trailing = TokenWriter().Literals("ab").Raw({0xFF, 0xFF, 0xC0});
+    const TokenWriter longStream = LongOutput(300000, 3);
+    // Two thirds of the output in the header: the decoder stops there,
+    // through its fast loop, with a third of the stream unread.
+    const Bytes cut = longStream.Container(200000);
+    const testsupport::ReferenceResult cutReference = testsupport::ReferenceDecode(cut);
+    ASSERT_LT(cutReference.streamUsed, longStream.Stream().size() * 9 / 10);
+    struct Case {
+        const char* name;
+        Bytes container;
+        std::uint64_t streamUsed, produced;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"empty", TokenWriter().Container(0), 0, 0, true},
+        {"eight tokens, no flag byte after them", eight.Container(), eight.Stream().size(), 11, true},
+        {"a ninth token after its own flag byte", nine.Container(), nine.Stream().size(), 12, true},
+        {"unpackedSize 0: the first flag byte counts for nothing", TokenWriter().Literal('a').Container(0), 0, 0,
+         false},
+        {"unpackedSize negative", TokenWriter().Literal('a').Container(-1), 0, 0, false},
+        {"a token passes unpackedSize: the last token unread", surplus.Container(2), 5, 101, false},
+        {"bytes after the last token", trailing.Container(2), 3, 2, false},
+        {"a header one byte short: the last token, a match, passes it",
+         TokenWriter().Literals("ab").Short(2, 4).Container(5), 4, 6, false},
+        {"a long stream cut at two thirds of its output", cut, cutReference.streamUsed, cutReference.output.size(),
+         false},
+        {"the long stream whole", longStream.Container(), longStream.Stream().size(), longStream.Produced(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        payload::MemorySource source(c.container);
+        payload::VectorSink sink;
+        const payload::DecodeResult r = DecodePayload(source, sink);
+        EXPECT_EQ(r.produced, sink.bytes.size());
+        EXPECT_EQ(r.header.packedSize, payload::LoadLE32(c.container.data() + 4));
+        EXPECT_EQ(r.header.unpackedSize, payload::LoadLE32(c.container.data() + 8));
+        EXPECT_EQ(r.StreamEndsWhereTheHeaderSays() && r.ProducedTheHeadersSize(), c.whole);
+        EXPECT_EQ(r.streamUsed, c.streamUsed);
+        EXPECT_EQ(r.produced, c.produced);
+        EXPECT_EQ(r.streamUsed, testsupport::ReferenceDecode(c.container).streamUsed);
+    }
+}
+
 TEST(DecodePayload, WritePatternAndMatchesAcrossFlushes) {
     const std::size_t MiB = 1024 * 1024;
     for (std::size_t size : {std::size_t(0), std::size_t(100), 2 * MiB - 5000, 2 * MiB + 10, 5 * MiB + 777}) {

@@ -27,6 +27,8 @@
 #include "product/names.h"
 #include "tests/support/posix_process.h"
 #include "tests/support/sample_data.h"
+#include "tests/support/synthetic_pe.h"
+#include "tests/support/token_writer.h"
 
 namespace {
 
@@ -240,16 +242,14 @@ TEST_F(PaypackCli, TestChecksDecodingAndSize) {
     payload::StoreLE32(surplus.data() + 8, 29999);
     WriteFile(In("surplus.yb"), surplus);
     ExpectOneLineError(Run({"-t", "surplus.yb"}), "surplus.yb: decodes to 30000 bytes but its header says 29999");
-    // -d writes what SETUP.EXE would write, with a warning.
-    r = Run({"-d", "surplus.yb", "out"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.err.find("warning: surplus.yb: decoded 30000 bytes, header says 29999"), std::string::npos) << r.err;
-    EXPECT_TRUE(Read("out") == data);
 
     Bytes negative = Pack(data);
     payload::StoreLE32(negative.data() + 8, -1);
     WriteFile(In("negative.yb"), negative);
-    ExpectOneLineError(Run({"-t", "negative.yb"}), "decodes to 0 bytes but its header says -1");
+    ExpectOneLineError(Run({"-t", "negative.yb"}),
+                       "its header's unpackedSize (-1) is reached before the end of its stream (the tokens took 0 of "
+                       "the " +
+                           std::to_string(negative.size() - 16) + " bytes its header gives)");
 }
 
 TEST_F(PaypackCli, ListShowsHeaderFieldsAndRatio) {
@@ -269,23 +269,23 @@ TEST_F(PaypackCli, ListShowsHeaderFieldsAndRatio) {
     // The decoding is timed: bytes, seconds and speed.
     const std::regex timed("decoding      20000 bytes, [0-9]+\\.[0-9]{3} s, [0-9]+\\.[0-9] MB/s\n");
     EXPECT_TRUE(std::regex_search(r.out, timed)) << r.out;
+    // A container that does not decode whole: the listing, then one line on
+    // stderr and exit status 1.
     Bytes cut(container.begin(), container.begin() + 100);
     cut[0] = 'Q';
     WriteFile(In("cut.yb"), cut);
     r = Run({"-l", "cut.yb"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ExpectOneLineError(r, "cut.yb: ストリームからの読み込みエラー (the container is shorter than its header says)");
     EXPECT_NE(r.out.find("the file holds only 100: truncated"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("tag is not \"YB\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("decoding      fails: ストリームからの読み込みエラー (the container is shorter"),
-              std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("\ndecoding      fails\n"), std::string::npos) << r.out;
     Bytes corrupt = container;
     corrupt[17] = 0xC0;  // first token: a long match before the first byte
     corrupt[16] |= 0x80;
     WriteFile(In("corrupt.yb"), corrupt);
     r = Run({"-l", "corrupt.yb"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("decoding      fails: 圧縮データが壊れています\n"), std::string::npos) << r.out;
+    ExpectOneLineError(r, "corrupt.yb: 圧縮データが壊れています");
+    EXPECT_NE(r.out.find("\ndecoding      fails\n"), std::string::npos) << r.out;
     // Header from standard input; its size is unknown and not reported, the
     // rest of the container follows it through the pipe.
     r = RunWithStdin({"-l", "-"}, container);
@@ -300,6 +300,11 @@ TEST_F(PaypackCli, HelpVersionQuietVerbose) {
         EXPECT_NE(r.out.find("usage:"), std::string::npos);
         EXPECT_NE(r.out.find("OUT defaults to IN without its\n"), std::string::npos);
     }
+    // -h answers a line that parses, whatever mode and names it also gives.
+    const PosixResult mixed = Run({"-d", "-h", "missing.yb", "out", "more"});
+    EXPECT_EQ(mixed.exitCode, 0);
+    EXPECT_EQ(mixed.out, Run({"-h"}).out);
+    ExpectOneLineError(Run({"-h", "--bogus"}), "unknown option --bogus");
     for (const char* flag : {"-V", "--version"}) {
         const PosixResult r = Run({flag});
         EXPECT_EQ(r.exitCode, 0);
@@ -334,6 +339,22 @@ TEST_F(PaypackCli, HelpVersionQuietVerbose) {
     EXPECT_TRUE(std::regex_search(r.err, timing)) << r.err;
     r = Run({"-d", "-f", "plain.yb", "back"});
     EXPECT_EQ(r.err, "paypack: plain.yb -> back: 5000 bytes\n");
+}
+
+// The usage text is spelled once, in the program: the reference shows it
+// whole, in the block after "`paypack -h` prints".
+TEST_F(PaypackCli, UsageInTheDocsIsTheProgramsOwn) {
+    const Bytes doc = ReadFile(PAYPACK_DOC);
+    const std::string text(doc.begin(), doc.end());
+    const std::size_t intro = text.find("`paypack -h` prints");
+    ASSERT_NE(intro, std::string::npos);
+    const std::size_t open = text.find("```\n", intro);
+    ASSERT_NE(open, std::string::npos);
+    const std::size_t close = text.find("\n```\n", open + 4);
+    ASSERT_NE(close, std::string::npos);
+    const PosixResult r = Run({"-h"});
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(text.substr(open + 4, close + 1 - (open + 4)), r.out);
 }
 
 // Every failure: exit 1, one line on stderr, and the folder as it was (no
@@ -381,6 +402,73 @@ TEST_F(PaypackCli, FailuresLeaveNothingBehind) {
         {{"in.bin", "nodir/out.yb"}, "nodir/out.yb: No such file or directory"},
         {{"huge.bin"}, "huge.bin: 2147483648 bytes is too large to pack: a container holds at most 2147483647"},
     });
+}
+
+// Containers that do not decode whole, each with the words of its refusal:
+// the one rule of every mode that decodes (-d, -t, -l, -s --container, -i).
+struct NotWhole {
+    std::string file;
+    Bytes container;
+    std::string why;  // after "FILE: "
+};
+std::vector<NotWhole> NotWholeContainers(const Bytes& data) {
+    const Bytes good = Pack(data);
+    const std::int32_t packed = payload::LoadLE32(good.data() + 4), size = std::int32_t(data.size());
+    const std::string stream = std::to_string(packed);
+    Bytes twoThirds = good;
+    payload::StoreLE32(twoThirds.data() + 8, size / 3 * 2);
+    Bytes larger = good;
+    payload::StoreLE32(larger.data() + 8, size + 1);
+    // The last token a match that passes a header one byte short.
+    TokenWriter tokens;
+    for (std::size_t at = 0; at + 40 <= data.size(); at += 40)
+        tokens.Run(Bytes(data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + 40)));
+    tokens.Short(1, 4);
+    const auto produced = std::int32_t(tokens.Produced());
+    Bytes trailing = good;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    Bytes unread = trailing;
+    payload::StoreLE32(unread.data() + 4, packed + 3);
+    return {
+        {"two-thirds.yb", twoThirds,
+         "its header's unpackedSize (" + std::to_string(size / 3 * 2) +
+             ") is reached before the end of its stream (the tokens took "},
+        {"cut.yb", Bytes(good.begin(), good.end() - 7),
+         "ストリームからの読み込みエラー (the container is shorter than its header says)"},
+        {"larger.yb", larger, payload::ECorruptData().message()},
+        {"smaller.yb", tokens.Container(produced - 1),
+         "decodes to " + std::to_string(produced) + " bytes but its header says " + std::to_string(produced - 1)},
+        {"trailing.yb", trailing, "3 bytes follow the container (its header gives 16 + " + stream + " bytes)"},
+        {"unread.yb", unread,
+         "its header's unpackedSize (" + std::to_string(size) +
+             ") is reached before the end of its stream (the tokens took " + stream + " of the " +
+             std::to_string(packed + 3) + " bytes its header gives)"},
+    };
+}
+
+// -t, -l and -d hold a container to the rule: exit status 1, the reason in
+// one line, no OUT (an existing one as it was). Through a pipe too.
+TEST_F(PaypackCli, ContainerModesRefuseWhatDoesNotDecodeWhole) {
+    const auto containers = NotWholeContainers(TextBytes(40000, 12));
+    WriteFile(In("existing"), {4, 5, 6});
+    std::vector<Failure> failures;
+    for (const NotWhole& c : containers) {
+        WriteFile(In(c.file), c.container);
+        for (std::vector<std::string> args : {std::vector<std::string>{"-t", c.file},
+                                              {"-l", c.file},
+                                              {"-d", c.file, "out"},
+                                              {"-d", "-f", c.file, "existing"}})
+            failures.push_back({args, c.file + ": " + c.why});
+    }
+    ExpectFailuresLeaveNothing(failures);
+    EXPECT_EQ(Read("existing"), (Bytes{4, 5, 6}));
+    for (const NotWhole& c : containers) {
+        SCOPED_TRACE(c.file + " through a pipe");
+        for (std::vector<std::string> args : {std::vector<std::string>{"-t", "-"}, {"-d", "-", "out"}}) {
+            ExpectOneLineError(RunWithStdin(args, c.container), "(stdin): " + c.why);
+            EXPECT_FALSE(fs::exists(In("out")));
+        }
+    }
 }
 
 // A full disk: a 64 KiB tmpfs (needs root to mount).
@@ -561,7 +649,6 @@ TEST_F(PaypackCli, SetupFailuresLeaveNothingBehind) {
     odd.push_back(1);  // data after the last section: not a stub we can fill
     WriteFile(In("odd.exe"), odd);
     ExpectFailuresLeaveNothing({
-        {{"-s", "text.txt", "o.exe"}, "text.txt: not a Windows executable (no MZ and PE headers; -f packs it anyway)"},
         {{"-s", "game.exe"}, "SETUP.EXE: already exists (use -f to overwrite)"},
         {{"-s", "game.exe", "nodir/o.exe"}, "nodir/o.exe: No such file or directory"},
         {{"-s", "missing.exe", "o.exe"}, "missing.exe: No such file or directory"},
@@ -570,7 +657,9 @@ TEST_F(PaypackCli, SetupFailuresLeaveNothingBehind) {
         {{"-s", "--product-version=1.2.3.65536", "game.exe", "o.exe"}, "--product-version: '1.2.3.65536'"},
         {{"-s", "game.exe", "o.exe", "--company"}, "--company needs a value"},
         {{"-s", "--company", "\xff\xfe", "game.exe", "o.exe"}, "--company is not valid UTF-8"},
-        {{"--company", "X", "game.exe", "o.exe"}, "version options, --stub and --container go with -s only"},
+        {{"--company", "X", "game.exe", "o.exe"}, "--company goes with -s only"},
+        {{"-d", "--stub=x.exe", "game.yb"}, "--stub goes with -s only"},
+        {{"-s", "--container=yes", "game.yb", "o.exe"}, "--container takes no value"},
         {{"-s", "-d", "game.exe"}, "-d cannot be combined with another of -c -d -t -l -s"},
         {{"-s", "--stub", "text.txt", "game.exe", "o.exe"}, "the stub: not a Windows executable (no MZ header)"},
         {{"-s", "--stub", "odd.exe", "game.exe", "o.exe"},
@@ -578,10 +667,53 @@ TEST_F(PaypackCli, SetupFailuresLeaveNothingBehind) {
         {{"-s", "game.exe", "o.exe", "extra"}, "too many file names"},
     });
     EXPECT_TRUE(Read("SETUP.EXE") == (Bytes{1, 2, 3}));
-    // -f packs what is not an executable, and overwrites.
-    const PosixResult r = Run({"-s", "-f", "text.txt"});
+}
+
+// -s carries a Windows executable whose MZ and PE headers parse, and nothing
+// else, whatever -f says: -f lets OUT be overwritten, no more. The same for
+// --replaces, and for what a ready container decodes to.
+TEST_F(PaypackCli, SetupTakesOnlyAWindowsExecutable) {
+    const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
+    WriteFile(In("game.exe"), stub);
+    WriteFile(In("SETUP.EXE"), Bytes{1, 2, 3});
+    Bytes noise = RandomBytes(40000, 13);
+    noise[0] = 'X';
+    Bytes mz = noise;
+    mz[0] = 'M', mz[1] = 'Z';
+    Bytes badHeaders = stub;  // MZ and PE, then an optional header that is neither PE32 nor PE32+
+    pe::Put16(badHeaders, pe::ParseHeaders(stub).optionalOffset, 0x107);
+    const struct {
+        std::string file;
+        Bytes bytes;
+        std::string why;
+    } inputs[] = {
+        {"noise.bin", noise, "no MZ header"},
+        {"mz.bin", mz, "no PE signature"},
+        {"bad.exe", badHeaders, "not a PE32 or PE32+ image (optional header magic)"},
+    };
+    std::vector<Failure> failures;
+    for (const auto& in : inputs) {
+        WriteFile(In(in.file), in.bytes);
+        WriteFile(In(in.file + ".yb"), Pack(in.bytes));
+        const std::string notExecutable = "not a Windows executable (" + in.why + ")";
+        // Without -f into o.exe, with -f over SETUP.EXE: refused all the same.
+        for (const std::string extra : {"o.exe", "-f"}) {
+            const auto line = [&](std::vector<std::string> args) {
+                args.insert(extra == "-f" ? args.begin() + 1 : args.end(), extra);
+                return args;
+            };
+            failures.push_back({line({"-s", in.file}), in.file + ": " + notExecutable});
+            failures.push_back({line({"-s", "--replaces", in.file, "game.exe"}), in.file + ": " + notExecutable});
+            failures.push_back(
+                {line({"-s", "--container", in.file + ".yb"}), in.file + ".yb: decodes to what is " + notExecutable});
+        }
+    }
+    ExpectFailuresLeaveNothing(failures);
+    EXPECT_TRUE(Read("SETUP.EXE") == (Bytes{1, 2, 3}));
+    // -f overwrites with what -s takes.
+    const PosixResult r = Run({"-s", "-f", "game.exe"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Inspect(Read("SETUP.EXE")).game == Read("text.txt"));
+    EXPECT_TRUE(Inspect(Read("SETUP.EXE")).game == stub);
 }
 
 // -s --container: a ready container goes in as it is, with what it decodes
@@ -593,9 +725,6 @@ TEST_F(PaypackCli, SetupCarriesAReadyContainerAsItIs) {
     WriteFile(In("game.exe"), game);
     const Bytes container = payload::EncodePayload(game.data(), game.size(), {.level = 3});
     WriteFile(In("game.yb"), container);
-    Bytes trailing = container;
-    trailing.push_back(0xAA);  // after the container: never read, carried all the same
-    WriteFile(In("trailing.yb"), trailing);
 
     const PosixResult r = Run({"-s", "--container", "-v", "game.yb", "ready.exe"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -609,41 +738,38 @@ TEST_F(PaypackCli, SetupCarriesAReadyContainerAsItIs) {
     EXPECT_EQ(contents.info, (payload::PayloadInfo{game.size(), payload::Crc32(game.data(), game.size())}));
     ASSERT_EQ(Run({"-s", "-3", "game.exe", "packed.exe"}).exitCode, 0);
     EXPECT_TRUE(Read("ready.exe") == Read("packed.exe"));
-
-    ASSERT_EQ(Run({"-s", "--container", "trailing.yb", "trailing.exe"}).exitCode, 0);
-    const SetupContents withTail = Inspect(Read("trailing.exe"));
-    EXPECT_TRUE(withTail.resources.Find(kRcdata, kPayload)->data == trailing);
-    EXPECT_EQ(withTail.info, contents.info);
 }
 
-// What the update would refuse on every player's machine, paypack refuses
-// here: a container that does not decode, or one that decodes to something
-// other than a program (unless -f).
-TEST_F(PaypackCli, SetupRefusesAContainerThatDoesNotDecode) {
+// What the update would refuse on every player's machine, or write as the
+// game though it is not, paypack refuses here: a container that does not
+// decode whole, or that decodes to what is not a Windows executable.
+TEST_F(PaypackCli, SetupRefusesAContainerThatDoesNotDecodeWhole) {
     const Bytes stub = ReadFile(PAYPACK_STUB_FILE);
     const Bytes container = Pack(stub);
-    WriteFile(In("short.yb"), Bytes(container.begin(), container.end() - 1));
     WriteFile(In("header.yb"), Bytes(container.begin(), container.begin() + 10));
     Bytes negative = container;
     payload::StoreLE32(negative.data() + 4, -1);  // a negative packedSize
     WriteFile(In("negative.yb"), negative);
-    const Bytes text = TextBytes(3000, 1);
-    WriteFile(In("text.yb"), Pack(text));
+    WriteFile(In("text.yb"), Pack(TextBytes(3000, 1)));
+    WriteFile(In("SETUP.EXE"), Bytes{1, 2, 3});
     const std::string refused = ": not a payload container that decodes: ";
-    ExpectFailuresLeaveNothing({
-        {{"-s", "--container", "short.yb", "o.exe"},
-         "short.yb" + refused + "ストリームからの読み込みエラー (the container is shorter than its header says)"},
+    std::vector<Failure> failures = {
         {{"-s", "--container", "header.yb", "o.exe"},
          "header.yb" + refused + "ストリームからの読み込みエラー (shorter than the 16-byte header)"},
         {{"-s", "--container", "negative.yb", "o.exe"}, "negative.yb" + refused + "圧縮データが壊れています"},
-        {{"-s", "--container", "text.yb", "o.exe"},
-         "text.yb: decodes to what is not a Windows executable (no MZ and PE headers; -f carries it anyway)"},
+        {{"-s", "--container", "-f", "text.yb"}, "text.yb: decodes to what is not a Windows executable (no MZ header)"},
         {{"-s", "--container", "-9", "text.yb", "o.exe"}, "--container carries IN as it is: no packing level"},
-        {{"-t", "--container", "text.yb"}, "version options, --stub and --container go with -s only"},
-    });
-    const PosixResult r = Run({"-s", "--container", "-f", "text.yb", "o.exe"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Inspect(Read("o.exe")).game == text);
+        {{"-t", "--container", "text.yb"}, "--container goes with -s only"},
+    };
+    // The game itself, in containers that do not decode whole: cut short, a
+    // header that gives two thirds of its size, bytes after it, ...
+    for (const NotWhole& c : NotWholeContainers(stub)) {
+        WriteFile(In(c.file), c.container);
+        failures.push_back({{"-s", "--container", c.file, "o.exe"}, c.why});
+        failures.push_back({{"-s", "-f", "--container", c.file}, c.why});
+    }
+    ExpectFailuresLeaveNothing(failures);
+    EXPECT_TRUE(Read("SETUP.EXE") == (Bytes{1, 2, 3}));
 }
 
 // A signed stub: the signature cannot survive the change; paypack drops it
@@ -782,16 +908,11 @@ TEST_F(PaypackCli, SetupRefusesToReplaceTheCarriedExecutableItself) {
         {{"-s", "--container", "--replaces", "copy.exe", "game.yb", "o.exe"}, "copy.exe" + same},
         {{"-s", "-f", "--replaces", "copy.exe", "game.exe", "o.exe"}, "copy.exe" + same},
         {{"-s", "--replaces", "missing.exe", "game.exe", "o.exe"}, "missing.exe: No such file or directory"},
-        {{"-s", "--replaces", "text.txt", "game.exe", "o.exe"},
-         "text.txt: not a Windows executable (no MZ and PE headers; -f takes it for --replaces anyway)"},
+        {{"-s", "--replaces", "text.txt", "game.exe", "o.exe"}, "text.txt: not a Windows executable (no MZ header)"},
         {{"-s", "game.exe", "o.exe", "--replaces"}, "--replaces needs a value"},
         {{"--replaces", "old.exe", "game.exe"}, "--replaces goes with -s only"},
         {{"-i", "--replaces", "old.exe", "game.exe"}, "--replaces goes with -s only"},
     });
-    const PosixResult r = Run({"-s", "-f", "--replaces", "text.txt", "game.exe", "o.exe"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    payload::FileIdentity carried;
-    EXPECT_EQ(OriginalsOf(Read("o.exe"), &carried), std::vector{Identity(TextBytes(3000, 1))});
 }
 
 // -i: what a SETUP.EXE carries, as the update reads it, checked by decoding.
@@ -855,6 +976,10 @@ TEST_F(PaypackCli, InspectListsThePayloadAndTheExecutablesItReplaces) {
     corrupt[17] = 0xC0;  // first token: a long match before the first byte
     corrupt[16] |= 0x80;
     WriteFile(In("corrupt.exe"), rewritten(kPayload, corrupt));
+    WriteFile(In("trailing.exe"), rewritten(kPayload, Concat2(Pack(game), {1, 2, 3})));
+    // A resource directory whose 65535 types all lead to one table of 65535
+    // names, all leading to one empty table: refused at once, not walked.
+    WriteFile(In("fan-out.exe"), MakeSyntheticPeWithSection({}, FanOutResourceSection(65535, 65535)));
     WriteFile(In("text.txt"), TextBytes(3000, 1));
     WriteFile(In("stub.exe"), ReadFile(PAYPACK_STUB_FILE));
     ExpectFailuresLeaveNothing({
@@ -863,8 +988,11 @@ TEST_F(PaypackCli, InspectListsThePayloadAndTheExecutablesItReplaces) {
         {{"-i", "wrongcrc.exe"}, "wrongcrc.exe: the container decodes to other bytes than its records say"},
         {{"-i", "wronglist.exe"}, "wronglist.exe: the container decodes to other bytes than its records say"},
         {{"-i", "corrupt.exe"}, "corrupt.exe: the container does not decode: 圧縮データが壊れています"},
+        {{"-i", "trailing.exe"}, "trailing.exe: the container: 3 bytes follow the container"},
+        {{"-i", "fan-out.exe"},
+         "fan-out.exe: the resource directory reads more than its section holds (tables or names shared)"},
         {{"-i", "stub.exe"}, "stub.exe: carries no payload (no RCDATA EXE): not a SETUP.EXE made by paypack -s"},
-        {{"-i", "text.txt"}, "text.txt: not a Windows executable (no MZ and PE headers)"},
+        {{"-i", "text.txt"}, "text.txt: not a Windows executable (no MZ header)"},
         {{"-i", "missing.exe"}, "missing.exe: No such file or directory"},
         {{"-i", "listed.exe", "out"}, "too many file names"},
         {{"-i", "-s", "listed.exe"}, "-s cannot be combined with another of -c -d -t -l -s -i"},

@@ -235,7 +235,7 @@ TEST(Rewrite, RefusesMalformedImagesWithAReason) {
                      return;
                  }
          },
-         "outside the file's sections"},
+         "outside the resource section"},
         {"a section after .reloc", [&](Bytes& b) { pe::Put32(b, o.directories + 8 * 5, 0x1000); },
          "followed by section .reloc"},
         {"a directory pointing into .rsrc",
@@ -309,6 +309,64 @@ TEST(Rewrite, RefusesAResourceListedTwice) {
             }
         },
         pe::EBadImage);
+}
+
+// A resource section that one data entry serves under `names` names: the
+// root, one type, its names, one shared table of one language, the data entry
+// and `dataSize` bytes of data.
+Bytes SharedDataSection(std::uint32_t names, std::uint32_t dataSize) {
+    const std::uint32_t nameTable = 24, languageTable = nameTable + 16 + 8 * names, entry = languageTable + 24;
+    Bytes rsrc(entry + 16 + dataSize, 0);
+    pe::Put16(rsrc, 14, 1);
+    pe::Put32(rsrc, 16, 10);
+    pe::Put32(rsrc, 20, 0x80000000u | nameTable);
+    pe::Put16(rsrc, nameTable + 14, std::uint16_t(names));
+    for (std::uint32_t i = 0; i < names; ++i) {
+        pe::Put32(rsrc, nameTable + 16 + 8 * i, i + 1);
+        pe::Put32(rsrc, nameTable + 16 + 8 * i + 4, 0x80000000u | languageTable);
+    }
+    pe::Put16(rsrc, languageTable + 14, 1);
+    pe::Put32(rsrc, languageTable + 16, 0x409);
+    pe::Put32(rsrc, languageTable + 20, entry);
+    pe::Put32(rsrc, entry, 0x2000 + entry + 16);
+    pe::Put32(rsrc, entry + 4, dataSize);
+    return rsrc;
+}
+
+// Tables and data shared through the directory's offsets: the walk is bounded
+// by what the file holds, not by the tree they make. The fan-out of 65535
+// types to one table of 65535 names (4.3e9 steps as a tree) is refused at
+// once; small shares that fit the section read as their tree.
+TEST(ReadResources, BoundsTheWalkByWhatTheFileHolds) {
+    struct Case {
+        const char* name;
+        Bytes rsrc;
+        const char* reason;  // nullptr: read, with `resources` resources
+        std::size_t resources;
+    };
+    const Case cases[] = {
+        {"65535 types share a table of 65535 names", FanOutResourceSection(65535, 65535),
+         "reads more than its section holds", 0},
+        {"300 types share a table of 300 names", FanOutResourceSection(300, 300), "reads more than its section holds",
+         0},
+        {"two types share a table of two names", FanOutResourceSection(2, 2), nullptr, 0},
+        {"a data entry of 4 KiB under 4 names", SharedDataSection(4, 4096), "add up to more than the file holds", 0},
+        {"a data entry of 4 KiB under one name", SharedDataSection(1, 4096), nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes image = MakeSyntheticPeWithSection({}, c.rsrc);
+        if (!c.reason) {
+            EXPECT_EQ(pe::ReadResources(image, pe::ParseHeaders(image)).items().size(), c.resources);
+            continue;
+        }
+        try {
+            pe::ReadResources(image, pe::ParseHeaders(image));
+            ADD_FAILURE() << "accepted";
+        } catch (const pe::EBadImage& e) {
+            EXPECT_NE(e.message().find(c.reason), std::string::npos) << e.message();
+        }
+    }
 }
 
 // Random damage to the headers and the directory: the writer either succeeds

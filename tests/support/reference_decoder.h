@@ -22,6 +22,9 @@ struct ReferenceResult {
     Outcome outcome = Outcome::Ok;
     std::vector<std::uint8_t> output;
     std::vector<std::size_t> tokenEnds;  // output size after each complete token
+    // On success: the bytes of stream the tokens took, with the flag bytes of
+    // the groups that hold a token (DecodeResult::streamUsed).
+    std::size_t streamUsed = 0;
 };
 
 // Decodes the `size` bytes at `data` into `r`, reusing the storage of its
@@ -31,6 +34,7 @@ inline void ReferenceDecode(const std::uint8_t* data, std::size_t size, Referenc
     r.outcome = Outcome::Ok;
     r.output.clear();
     r.tokenEnds.clear();
+    r.streamUsed = 0;
     auto Stop = [&r](Outcome outcome) { r.outcome = outcome; };
     if (size < payload::kHeaderSize) return Stop(Outcome::ReadError);
     const std::int32_t packed = payload::LoadLE32(data + 4);
@@ -97,6 +101,8 @@ inline void ReferenceDecode(const std::uint8_t* data, std::size_t size, Referenc
             used = 0;
         }
     }
+    // The flag byte of a group that got no token was taken for nothing.
+    r.streamUsed = std::size_t(i) - (used == 0 ? 1 : 0);
 }
 
 inline ReferenceResult ReferenceDecode(const std::vector<std::uint8_t>& container) {
@@ -122,10 +128,13 @@ inline std::vector<std::size_t> FlushPattern(const std::vector<std::size_t>& tok
     return writes;
 }
 
-// Runs the real decoder and says how it ended, in the reference's terms.
-inline Outcome DecodeOutcome(payload::ByteSource& source, payload::ByteSink& sink) {
+// Runs the real decoder and says how it ended, in the reference's terms;
+// `result`, when given, receives what a success returned.
+inline Outcome DecodeOutcome(payload::ByteSource& source, payload::ByteSink& sink,
+                             payload::DecodeResult* result = nullptr) {
     try {
-        payload::DecodePayload(source, sink);
+        const payload::DecodeResult r = payload::DecodePayload(source, sink);
+        if (result) *result = r;
         return Outcome::Ok;
     } catch (const payload::EReadError&) {
         return Outcome::ReadError;

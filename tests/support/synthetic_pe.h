@@ -1,6 +1,7 @@
 // Small PE images made in memory for the resource writer's tests: headers,
-// a .text section, a .rsrc section laid out from a resource set, and
-// optionally a .reloc section behind it, as MinGW's linker arranges them.
+// a .text section, a .rsrc section laid out from a resource set (or given
+// byte for byte), and optionally a .reloc section behind it, as MinGW's
+// linker arranges them.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,8 @@ inline SyntheticPeOffsets OffsetsOf(bool pe32Plus) {
     return {optional, optional + 64, optional + 56, optional + 8, directories, directories + 16 * 8};
 }
 
-inline pe::Bytes MakeSyntheticPe(const SyntheticPeLayout& layout, const pe::ResourceSet& resources) {
+// An image whose resource section, mapped at 0x2000, holds `rsrc` as it is.
+inline pe::Bytes MakeSyntheticPeWithSection(const SyntheticPeLayout& layout, const pe::Bytes& rsrc) {
     using pe::Put16;
     using pe::Put32;
     const SyntheticPeOffsets o = OffsetsOf(layout.pe32Plus);
@@ -57,8 +59,6 @@ inline pe::Bytes MakeSyntheticPe(const SyntheticPeLayout& layout, const pe::Reso
     };
     pe::Bytes text(0x234);
     for (std::size_t i = 0; i < text.size(); ++i) text[i] = std::uint8_t(i * 7 + 1);
-    const std::uint32_t rsrcRva = 0x2000;
-    const pe::Bytes rsrc = pe::BuildResourceSection(resources, rsrcRva);
     // One block of base relocations for the .text page.
     pe::Bytes reloc;
     pe::Append32(reloc, 0x1000);
@@ -95,6 +95,30 @@ inline pe::Bytes MakeSyntheticPe(const SyntheticPeLayout& layout, const pe::Reso
     Put32(f, o.sizeOfInitializedData, initialized);
     Put32(f, o.checksum, 0x12345678);  // stale on purpose: the writer computes it anew
     return f;
+}
+
+inline pe::Bytes MakeSyntheticPe(const SyntheticPeLayout& layout, const pe::ResourceSet& resources) {
+    return MakeSyntheticPeWithSection(layout, pe::BuildResourceSection(resources, 0x2000));
+}
+
+// A resource directory that fans out through shared tables: the root's
+// `types` entries all lead to one table of `names` entries, which all lead to
+// one empty table of languages. Walked as a tree it takes types x names steps
+// (4.3e9 for 65535 of each, about 1 MB of directory).
+inline pe::Bytes FanOutResourceSection(std::uint16_t types, std::uint16_t names) {
+    const std::uint32_t nameTable = 16 + 8u * types, languageTable = nameTable + 16 + 8u * names;
+    pe::Bytes rsrc(languageTable + 16, 0);
+    pe::Put16(rsrc, 14, types);
+    for (std::uint32_t i = 0; i < types; ++i) {
+        pe::Put32(rsrc, 16 + 8 * i, i + 1);
+        pe::Put32(rsrc, 16 + 8 * i + 4, 0x80000000u | nameTable);
+    }
+    pe::Put16(rsrc, nameTable + 14, names);
+    for (std::uint32_t i = 0; i < names; ++i) {
+        pe::Put32(rsrc, nameTable + 16 + 8 * i, i + 1);
+        pe::Put32(rsrc, nameTable + 16 + 8 * i + 4, 0x80000000u | languageTable);
+    }
+    return rsrc;
 }
 
 }  // namespace testsupport

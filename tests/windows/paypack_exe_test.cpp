@@ -1,13 +1,16 @@
 // paypack.exe as a publisher runs it on Windows: Japanese file names and
 // version texts through the UTF-16 command line, OUT replaced through a
-// temporary file, failures with exit status 1, one line and nothing left.
+// temporary file, failures with exit status 1, one line and nothing left,
+// Ctrl-C with no temporary file left and the console's code page put back.
 //
 //   paypack_exe_test PAYPACK_EXE
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
+#include "os/handle.h"
 #include "os/unicode.h"
 #include "product/names.h"
 #include "tests/windows/support/process.h"
@@ -94,6 +97,52 @@ TEST_F(PaypackExe, FailuresSayOneLineAndLeaveNothing) {
         EXPECT_EQ(ListFolder(work), before);
     }
     EXPECT_EQ(ReadFileBytes(In(L"SETUP.EXE")), (Bytes{1, 2, 3}));
+}
+
+// The console's control events reach the processes attached to it; the test
+// keeps its own run through them (a handler routine, unlike an ignored Ctrl-C,
+// is not inherited by the child).
+BOOL WINAPI KeepRunning(DWORD) { return TRUE; }
+
+// Ctrl-C while paypack.exe -s waits for IN (a pipe that stays open): the
+// temporary file beside OUT goes, though it is open, and the console's output
+// code page is the one it had before paypack.exe switched it to UTF-8.
+TEST_F(PaypackExe, CtrlCLeavesNoTemporaryFileAndPutsTheCodePageBack) {
+    // A console of the test's own, so that Ctrl-C reaches this test and paypack.exe
+    // alone (Wine's console needs the X server the Windows tests run on).
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << GetLastError();
+    ASSERT_TRUE(SetConsoleOutputCP(932));
+    ASSERT_TRUE(SetConsoleCtrlHandler(KeepRunning, TRUE));
+    // IN is standard input: the read end of a pipe whose write end stays here.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    const os::UniqueKernelHandle reading(readEnd), writing(writeEnd);
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    const os::UniqueFile output(CreateFileW((scratch / L"output.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(output);
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    SetStdHandle(STD_INPUT_HANDLE, readEnd);  // what the child inherits as its standard input
+    ChildProcess paypack(g_paypack, L"-s - SETUP.EXE", {}, work, output.get());
+    SetStdHandle(STD_INPUT_HANDLE, input);
+
+    const auto temporary = [&] {
+        for (const std::wstring& name : ListFolder(work))
+            if (name.rfind(L".SETUP.EXE.", 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(temporary, kDeadline)) << "no temporary file while paypack.exe waits for IN";
+    ASSERT_TRUE(WaitUntil([] { return GetConsoleOutputCP() == CP_UTF8; }, kDeadline))
+        << "paypack.exe did not switch the console to UTF-8";
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    const std::optional<DWORD> code = paypack.WaitForExit();
+    SetConsoleCtrlHandler(KeepRunning, FALSE);
+    ASSERT_TRUE(code) << "paypack.exe did not end on Ctrl-C";
+    EXPECT_EQ(*code, DWORD(STATUS_CONTROL_C_EXIT));
+    EXPECT_TRUE(ListFolder(work).empty());
+    EXPECT_EQ(GetConsoleOutputCP(), 932u);
 }
 
 }  // namespace

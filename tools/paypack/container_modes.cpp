@@ -17,6 +17,7 @@
 #include "tools/paypack/in_out.h"
 #include "tools/paypack/report.h"
 #include "tools/paypack/short_container.h"
+#include "tools/paypack/whole_container.h"
 
 namespace paypack {
 namespace {
@@ -51,30 +52,6 @@ private:
     std::chrono::steady_clock::time_point lastRead_;
 };
 
-// Keeps the header as the decoder reads it, for the size check afterwards.
-class HeaderTap final : public payload::ByteSource {
-public:
-    explicit HeaderTap(FileSource& inner) : inner_(inner) {}
-    void ReadBuffer(void* buffer, std::size_t count) override {
-        inner_.ReadBuffer(buffer, count);
-        if (!seen_ && count == payload::kHeaderSize) {
-            std::memcpy(header_, buffer, count);
-            seen_ = true;
-        }
-    }
-    std::optional<std::uint64_t> Remaining() const override { return inner_.Remaining(); }
-    std::int64_t unpackedSize() const { return payload::ParseHeader(header_).unpackedSize; }
-    // The whole container as its header gives it: 16 bytes and packedSize.
-    std::int64_t containerSize() const {
-        return std::int64_t(payload::kHeaderSize) + payload::ParseHeader(header_).packedSize;
-    }
-
-private:
-    FileSource& inner_;
-    std::uint8_t header_[payload::kHeaderSize] = {};
-    bool seen_ = false;
-};
-
 // ", from 1234 bytes (24.68%)": the container's size and its ratio to the output.
 std::string FromContainer(std::int64_t container, std::uint64_t output) {
     return ", from " + std::to_string(container) + " bytes (" + Percent(double(container), double(output)) + ")";
@@ -85,23 +62,17 @@ std::string ReadFailure(const FileSource& source) {
     return source.failure().empty() ? kShorterThanItsHeaderSays : source.failure();
 }
 
-// What a decoding gave, and what the header said it would, for the checks
-// and reports after it.
-struct Decoded {
-    std::uint64_t written = 0;
-    std::int64_t unpackedSize = 0;   // the header's
-    std::int64_t containerSize = 0;  // the header and packedSize bytes of stream
-};
-
-// Decodes IN into OUT, or to nowhere when `out` is null, and turns stream
-// errors into lines that say where and why.
-Decoded Decode(Input& in, Output* out) {
+// Decodes IN into OUT, or to nowhere when `out` is null, holds it to the
+// whole-container rule, and turns stream errors into lines that say where
+// and why.
+payload::DecodeResult DecodeWhole(Input& in, Output* out) {
     FileSource source(in.fd());
-    HeaderTap tap(source);
     payload::NullSink nowhere;
-    payload::CountingSink counted(out ? static_cast<payload::ByteSink&>(out->sink()) : nowhere);
     try {
-        payload::DecodePayload(tap, counted);
+        const payload::DecodeResult r =
+            payload::DecodePayload(source, out ? static_cast<payload::ByteSink&>(out->sink()) : nowhere);
+        RequireWhole(in.name(), r, source.CountRest());
+        return r;
     } catch (const payload::EReadError& e) {
         throw FileFailure(in.name(), e.message(), ReadFailure(source));
     } catch (const payload::EWriteError& e) {
@@ -110,7 +81,11 @@ Decoded Decode(Input& in, Output* out) {
     } catch (const payload::ECorruptData& e) {
         throw FileFailure(in.name(), e.message());
     }
-    return {counted.written(), tap.unpackedSize(), tap.containerSize()};
+}
+
+// The whole container as its header gives it: 16 bytes and packedSize.
+std::int64_t ContainerSize(const payload::DecodeResult& r) {
+    return std::int64_t(payload::kHeaderSize) + r.header.packedSize;
 }
 
 }  // namespace
@@ -144,17 +119,13 @@ void Unpack(const Options& o) {
     Input in(o.in);
     Output out(o.out, o.force);
     const auto start = std::chrono::steady_clock::now();
-    const Decoded d = Decode(in, &out);
+    // A container that is not whole leaves no OUT: its temporary file goes.
+    const payload::DecodeResult d = DecodeWhole(in, &out);
     out.Commit();
-    // SETUP.EXE would write these bytes just the same; say so, but they are its output.
-    if (std::int64_t(d.written) != d.unpackedSize && o.verbosity >= 1) {
-        std::cerr << "paypack: warning: " << in.name() << ": decoded " << d.written << " bytes, header says "
-                  << d.unpackedSize << "\n";
-    }
     if (o.verbosity >= 1) {
-        std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << d.written << " bytes";
+        std::cerr << "paypack: " << in.name() << " -> " << out.name() << ": " << d.produced << " bytes";
         if (o.verbosity >= 2)
-            std::cerr << FromContainer(d.containerSize, d.written) << ", " << Speed(d.written, Seconds(start));
+            std::cerr << FromContainer(ContainerSize(d), d.produced) << ", " << Speed(d.produced, Seconds(start));
         std::cerr << "\n";
     }
 }
@@ -162,15 +133,11 @@ void Unpack(const Options& o) {
 void Test(const Options& o) {
     Input in(o.in);
     const auto start = std::chrono::steady_clock::now();
-    const Decoded d = Decode(in, nullptr);
-    if (std::int64_t(d.written) != d.unpackedSize) {
-        throw base::Exception(in.name() + ": decodes to " + std::to_string(d.written) + " bytes but its header says " +
-                              std::to_string(d.unpackedSize));
-    }
+    const payload::DecodeResult d = DecodeWhole(in, nullptr);
     if (o.verbosity >= 1) {
-        std::cerr << "paypack: " << in.name() << ": OK, " << d.written << " bytes";
+        std::cerr << "paypack: " << in.name() << ": OK, " << d.produced << " bytes";
         if (o.verbosity >= 2) {
-            std::cerr << FromContainer(d.containerSize, d.written) << ", " << Speed(d.written, Seconds(start));
+            std::cerr << FromContainer(ContainerSize(d), d.produced) << ", " << Speed(d.produced, Seconds(start));
         }
         std::cerr << "\n";
     }
@@ -214,17 +181,22 @@ void List(const Options& o) {
     std::cout << "decoding      " << std::flush;
     HeadedSource whole(raw, source);
     payload::NullSink discard;
-    payload::CountingSink sink(discard);
+    // A failure ends the listing and says why on stderr, with exit status 1.
     try {
-        payload::DecodePayload(whole, sink);
+        const payload::DecodeResult r = payload::DecodePayload(whole, discard);
+        const double seconds = Seconds(whole.lastRead());
+        RequireWhole(in.name(), r, source.CountRest());
+        std::cout << r.produced << " bytes, " << Speed(r.produced, seconds) << "\n";
     } catch (const payload::EReadError& e) {
-        std::cout << "fails: " << e.message() << " (" << ReadFailure(source) << ")\n";
-        return;
+        std::cout << "fails" << std::endl;
+        throw FileFailure(in.name(), e.message(), ReadFailure(source));
     } catch (const payload::ECorruptData& e) {
-        std::cout << "fails: " << e.message() << "\n";
-        return;
+        std::cout << "fails" << std::endl;
+        throw FileFailure(in.name(), e.message());
+    } catch (const base::Exception&) {  // not whole
+        std::cout << "fails" << std::endl;
+        throw;
     }
-    std::cout << sink.written() << " bytes, " << Speed(sink.written(), Seconds(whole.lastRead())) << "\n";
 }
 
 }  // namespace paypack

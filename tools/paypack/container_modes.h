@@ -1,6 +1,6 @@
 // paypack's modes on payload containers: -c packs IN into one, -d unpacks
-// it, -t tests that it decodes to the size its header says, -l lists its
-// header and times its decoding.
+// it, -t tests that it decodes whole (tools/paypack/whole_container.h), -l
+// lists its header and times its decoding.
 #pragma once
 
 #include "tools/paypack/options.h"

@@ -23,6 +23,22 @@ void FileSource::ReadBuffer(void* buffer, std::size_t count) {
 
 std::optional<std::uint64_t> FileSource::Remaining() const { return platform::RemainingInFile(fd_); }
 
+std::uint64_t FileSource::CountRest() {
+    if (const auto left = Remaining()) return *left;
+    std::uint64_t count = 0;
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        const long n = platform::Read(fd_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            failure_ = platform::ErrorText(errno);
+            throw payload::EReadError();
+        }
+        if (n == 0) return count;
+        count += std::uint64_t(n);
+    }
+}
+
 void FileSink::WriteBuffer(const void* buffer, std::size_t count) {
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     while (count > 0) {

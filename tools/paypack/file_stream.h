@@ -19,6 +19,9 @@ public:
     void ReadBuffer(void* buffer, std::size_t count) override;
     // Known for regular files; nullopt for pipes and terminals.
     std::optional<std::uint64_t> Remaining() const override;
+    // The bytes left: Remaining() for a regular file, otherwise read to the
+    // end and counted. Throws payload::EReadError as ReadBuffer does.
+    std::uint64_t CountRest();
     // Why the last read failed: an OS error text, or "" for an early end.
     const std::string& failure() const { return failure_; }
 

@@ -12,6 +12,7 @@
 #include "tools/paypack/container_modes.h"
 #include "tools/paypack/options.h"
 #include "tools/paypack/output_file.h"
+#include "tools/paypack/platform.h"
 #include "tools/paypack/setup_modes.h"
 
 namespace paypack {
@@ -61,18 +62,13 @@ int Main(const std::vector<std::string>& args) {
 // Windows: the command line as UTF-16, turned into UTF-8 like every text inside
 // (Japanese file names and version texts whatever the console's code page);
 // messages to a console go out as UTF-8 too.
-#include <windows.h>
-
 #include "os/unicode.h"
 
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(os::Narrow(argv[i]));
-    const UINT before = GetConsoleOutputCP();
-    if (before) SetConsoleOutputCP(CP_UTF8);
-    const int status = Main(args);
-    if (before) SetConsoleOutputCP(before);
-    return status;
+    const paypack::platform::Utf8Console console;
+    return Main(args);
 }
 #else
 int main(int argc, char** argv) { return Main(std::vector<std::string>(argv + 1, argv + argc)); }

@@ -39,7 +39,8 @@ private:
 };
 
 // Removes the temporary file of the live OutputFile when SIGINT, SIGTERM or
-// SIGHUP ends the program.
+// SIGHUP ends the program (on Windows: Ctrl-C, Ctrl-Break or the console
+// window closed).
 void InstallCleanupOnSignals();
 
 }  // namespace paypack

@@ -37,8 +37,21 @@ void Remove(const std::string& path);
 // The text of an errno value.
 std::string ErrorText(int error);
 
-// The file that a terminating signal (Ctrl-C) removes; "" for none.
+// The file that a terminating signal removes (Ctrl-C; on Windows also
+// Ctrl-Break and the console window closed); "" for none.
 void RemoveOnSignal(const std::string& path);
 void InstallSignalHandlers();
+
+// While it lives, paypack's UTF-8 messages show as such on a console: on
+// Windows it sets the console's output code page to UTF-8, and puts the old
+// one back when it ends and when a signal ends the program; elsewhere it does
+// nothing.
+class Utf8Console {
+public:
+    Utf8Console();
+    ~Utf8Console();
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+};
 
 }  // namespace paypack::platform

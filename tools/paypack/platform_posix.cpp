@@ -96,4 +96,8 @@ void InstallSignalHandlers() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, RemoveAndDie);
 }
 
+// A terminal takes UTF-8 as it comes.
+Utf8Console::Utf8Console() = default;
+Utf8Console::~Utf8Console() = default;
+
 }  // namespace paypack::platform

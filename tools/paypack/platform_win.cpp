@@ -1,5 +1,6 @@
 // The Windows side: wide-character paths (UTF-8 converted by os::Widen), CRT
-// descriptors in binary mode, MoveFileExW to replace OUT.
+// descriptors in binary mode, MoveFileExW to replace OUT, a console control
+// handler for Ctrl-C and its kin.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -7,24 +8,33 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <cwchar>
 
 #include "base/exception.h"
+#include "os/handle.h"
 #include "os/unicode.h"
 #include "tools/paypack/platform.h"
 
 namespace paypack::platform {
 namespace {
 
+// What a console control event (Ctrl-C, Ctrl-Break, the console closed) must
+// undo before the process ends: the live temporary file, and the console's
+// output code page that Utf8Console set. The handler runs on a thread of its
+// own: the name is published through an interlocked flag.
 wchar_t g_removePath[32768];
-volatile std::sig_atomic_t g_removeLive = 0;
+volatile LONG g_removeLive = 0;
+volatile UINT g_restoreCodePage = 0;
 
-extern "C" void RemoveAndDie(int sig) {
+BOOL WINAPI RemoveAndEnd(DWORD) {
+    // The temporary file is open, sharing deletion: it goes when the process
+    // ends and its handle closes.
     if (g_removeLive) DeleteFileW(g_removePath);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    if (const UINT codePage = g_restoreCodePage) SetConsoleOutputCP(codePage);
+    // With the status Windows' own handler gives (Wine's gives 0, which a
+    // script would take for success).
+    ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 constexpr std::size_t kChunk = 1u << 30;
@@ -81,19 +91,29 @@ bool Exists(const std::string& path) { return GetFileAttributesW(os::Widen(path)
 
 int CreateUnique(const std::string& prefix, std::string& path) {
     // Names from a counter mixed with the process id and the tick count; the
-    // file is created only if it does not exist yet.
+    // file is created only if it does not exist yet. It shares deletion, so
+    // that the console control handler can remove it while it is open.
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned v = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^ (++counter * 40503u);
         std::string name = prefix;
         for (int i = 0; i < 6; ++i, v /= 36) name.push_back("0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
-        const int fd = _wopen(os::Widen(name).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                              _S_IREAD | _S_IWRITE);
-        if (fd >= 0) {
-            path = name;
-            return fd;
+        os::UniqueFile file(CreateFileW(os::Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
+            errno = ErrnoFrom(GetLastError());
+            if (errno != EEXIST) return -1;
+            continue;
         }
-        if (errno != EEXIST) return -1;
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_RDWR | _O_BINARY);
+        if (fd < 0) {
+            DeleteFileW(os::Widen(name).c_str());
+            return -1;
+        }
+        file.release();  // the descriptor owns it now
+        path = name;
+        return fd;
     }
     errno = EEXIST;
     return -1;
@@ -109,15 +129,25 @@ void Remove(const std::string& path) { DeleteFileW(os::Widen(path).c_str()); }
 std::string ErrorText(int error) { return std::strerror(error); }
 
 void RemoveOnSignal(const std::string& path) {
-    g_removeLive = 0;
+    // Full barriers: the handler's thread sees the name whole or not at all.
+    InterlockedExchange(&g_removeLive, 0);
     const std::wstring wide = os::Widen(path);
     if (wide.empty() || wide.size() >= sizeof g_removePath / sizeof g_removePath[0]) return;
     std::wmemcpy(g_removePath, wide.c_str(), wide.size() + 1);
-    g_removeLive = 1;
+    InterlockedExchange(&g_removeLive, 1);
 }
 
-void InstallSignalHandlers() {
-    for (int sig : {SIGINT, SIGTERM}) std::signal(sig, RemoveAndDie);
+void InstallSignalHandlers() { SetConsoleCtrlHandler(RemoveAndEnd, TRUE); }
+
+Utf8Console::Utf8Console() {
+    const UINT before = GetConsoleOutputCP();  // 0 without a console
+    if (!before || !SetConsoleOutputCP(CP_UTF8)) return;
+    g_restoreCodePage = before;
+}
+
+Utf8Console::~Utf8Console() {
+    if (const UINT codePage = g_restoreCodePage) SetConsoleOutputCP(codePage);
+    g_restoreCodePage = 0;
 }
 
 }  // namespace paypack::platform

@@ -16,6 +16,7 @@
 #include "payload/pack/encoder.h"
 #include "pe/image.h"
 #include "product/names.h"
+#include "tools/paypack/executable_check.h"
 #include "tools/paypack/file_failure.h"
 #include "tools/paypack/file_stream.h"
 #include "tools/paypack/in_out.h"
@@ -23,31 +24,29 @@
 #include "tools/paypack/setup_exe.h"
 #include "tools/paypack/short_container.h"
 #include "tools/paypack/stub.h"
+#include "tools/paypack/whole_container.h"
 
 namespace paypack {
 namespace {
 
-// A Windows executable (not what -f carries anyway) without a signature:
-// Windows 11's Smart App Control may refuse to start it once it is in the game
-// folder, and SmartScreen warns on it.
-bool UnsignedExecutable(const std::vector<std::uint8_t>& game) {
-    return pe::LooksLikeExecutable(game) && !pe::HasCertificateTable(game);
-}
-
-// The game that SETUP.EXE carries, and whether its executable is unsigned.
+// The game that SETUP.EXE carries, and whether its executable is unsigned:
+// Windows 11's Smart App Control may refuse to start it once it is in the
+// game folder, and SmartScreen warns on it.
 struct Carried {
     CarriedGame game;
     bool unsignedExecutable = false;
 };
 
 // -s --container: the ready container IN and what it decodes to, refused
-// when it does not decode (the update would fail on every player's machine).
-Carried ReadyGame(const std::vector<std::uint8_t>& container, const std::string& name, bool force) {
+// unless it decodes whole to a Windows executable (the update would fail on
+// every player's machine, or write what is not the game).
+Carried ReadyGame(const std::vector<std::uint8_t>& container, const std::string& name) {
     payload::MemorySource source(container);
     payload::VectorSink game;
     const std::string refused = "not a payload container that decodes: ";
     try {
-        payload::DecodePayload(source, game);
+        const payload::DecodeResult decoding = payload::DecodePayload(source, game);
+        RequireWhole(name, decoding, *source.Remaining());
     } catch (const payload::EReadError& e) {
         const std::string& why =
             container.size() < payload::kHeaderSize ? kShorterThanTheHeader : kShorterThanItsHeaderSays;
@@ -55,12 +54,8 @@ Carried ReadyGame(const std::vector<std::uint8_t>& container, const std::string&
     } catch (const payload::ECorruptData& e) {
         throw FileFailure(name, refused + e.message());
     }
-    if (!force && !pe::LooksLikeExecutable(game.bytes)) {
-        throw base::Exception(name +
-                              ": decodes to what is not a Windows executable (no MZ and PE headers; -f carries it "
-                              "anyway)");
-    }
-    return {DescribeGame(container, game.bytes), UnsignedExecutable(game.bytes)};
+    RequireExecutable(game.bytes, name, "decodes to what is ");
+    return {DescribeGame(container, game.bytes), !pe::HasCertificateTable(game.bytes)};
 }
 
 // --replaces: the executables named there, each read and described; one
@@ -71,10 +66,7 @@ std::vector<payload::FileIdentity> ReadReplaces(const Options& o, const payload:
     for (const std::string& path : o.replaces) {
         Input in(path);
         const std::vector<std::uint8_t> bytes = ReadAll(in.fd(), in.name(), INT32_MAX);
-        if (!o.force && !pe::LooksLikeExecutable(bytes)) {
-            throw base::Exception(
-                in.name() + ": not a Windows executable (no MZ and PE headers; -f takes it for --replaces anyway)");
-        }
+        RequireExecutable(bytes, in.name());
         const payload::FileIdentity id = payload::IdentityOf(bytes.data(), bytes.size());
         if (id == carried) {
             throw base::Exception(in.name() +
@@ -118,6 +110,7 @@ void Setup(const Options& o) {
         Input stubFile(o.stub);
         stub = ReadAll(stubFile.fd(), stubFile.name(), INT32_MAX);
     }
+    RequireExecutable(stub, "the stub");
     Input in(o.in);
     RefuseTerminal(o, "SETUP.EXE");
     Output out(o.out, o.force);
@@ -129,14 +122,12 @@ void Setup(const Options& o) {
     bool unsignedExecutable = false;
     std::vector<payload::FileIdentity> originals;
     if (o.container) {
-        Carried ready = ReadyGame(bytes, in.name(), o.force);
+        Carried ready = ReadyGame(bytes, in.name());
         game = std::move(ready.game);
         unsignedExecutable = ready.unsignedExecutable;
         originals = ReadReplaces(o, game.identity);
     } else {
-        if (!o.force && !pe::LooksLikeExecutable(bytes)) {
-            throw base::Exception(in.name() + ": not a Windows executable (no MZ and PE headers; -f packs it anyway)");
-        }
+        RequireExecutable(bytes, in.name());
         // Before the packing, which takes a while: a wrong --replaces is told at once.
         originals = ReadReplaces(o, payload::IdentityOf(bytes.data(), bytes.size()));
         try {
@@ -144,7 +135,7 @@ void Setup(const Options& o) {
         } catch (const payload::ETooLarge& e) {
             throw FileFailure(in.name(), e.message());
         }
-        unsignedExecutable = UnsignedExecutable(bytes);
+        unsignedExecutable = !pe::HasCertificateTable(bytes);
     }
     const SetupExe setup = MakeSetupExe(stub, game, originals, o.version);
     WriteAndCommit(out, setup.file);
@@ -178,8 +169,7 @@ void Setup(const Options& o) {
 void Inspect(const Options& o) {
     Input in(o.in);
     const std::vector<std::uint8_t> bytes = ReadAll(in.fd(), in.name(), INT32_MAX);
-    if (!pe::LooksLikeExecutable(bytes))
-        throw base::Exception(in.name() + ": not a Windows executable (no MZ and PE headers)");
+    RequireExecutable(bytes, in.name());
     SetupResources r;
     try {
         r = ReadSetupResources(bytes);
@@ -214,10 +204,18 @@ void Inspect(const Options& o) {
     std::cout << "decoding      " << std::flush;
     payload::MemorySource source(*r.container);
     payload::VectorSink game;
+    payload::DecodeResult decoding;
     try {
-        payload::DecodePayload(source, game);
+        decoding = payload::DecodePayload(source, game);
     } catch (const base::Exception& e) {  // a read error or corrupt data
+        std::cout << "fails" << std::endl;
         throw FileFailure(in.name(), "the container does not decode: " + e.message());
+    }
+    try {
+        RequireWhole("the container", decoding, *source.Remaining());
+    } catch (const base::Exception& e) {
+        std::cout << "fails" << std::endl;
+        throw FileFailure(in.name(), e.message());
     }
     const CarriedGame decoded = DescribeGame({}, game.bytes);
     if (decoded.info != *payloadInfo || (originals && decoded.identity != originals->Carried())) {
