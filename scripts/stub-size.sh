@@ -33,7 +33,7 @@ if command -v makensis >/dev/null; then
   else
     nsis="makensis failed on an empty script: not measured"
   fi
-  nsis_name="NSIS $(makensis -VERSION), empty, Unicode"
+  nsis_name="NSIS $(makensis -VERSION | sed 's/^v//; s/-.*//') (empty, Unicode)"
 fi
 printf 'Stub sizes (KiB)\n'
 awk -v s="$size" 'BEGIN { printf "  %-34s %7.1f\n", "SETUP_STUB.EXE (i686, this build)", s / 1024 }'
