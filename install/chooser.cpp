@@ -84,36 +84,41 @@ public:
     DirectoryChooser() {
         const ChooserLayout& layout = kChooserLayout;
         const ui::Scale& s = scale_;
-        const auto label = [&](POINT corner, const wchar_t* caption) {
-            return AddLabel(s(corner.x), s(corner.y), caption);
+        const auto label = [&](const ChooserLabel& l) {
+            return AddLabel(l.id, s(l.corner.x), s(l.corner.y), l.caption);
         };
-        CreateFrame(L"ディレクトリの選択", ui::Border::Dialog, s(layout.client.cx), s(layout.client.cy));
+        CreateFrame(layout.caption, ui::Border::Dialog, s(layout.client.cx), s(layout.client.cy));
 
-        ui::Label* nameLabel = label(layout.nameLabel, L"ディレクトリ名(&N):");
-        edit_ = AddEdit(s(layout.edit), L"", 0);
+        ui::Label* nameLabel = label(layout.nameLabel);
+        edit_ = AddEdit(layout.edit.id, s(layout.edit.bounds), layout.edit.caption, 0);
         nameLabel->SetFocusControl(edit_);
 
-        ui::Label* treeLabel = label(layout.treeLabel, L"ディレクトリ(&D):");
+        ui::Label* treeLabel = label(layout.treeLabel);
         tree_ = AddListBox(
-            s(layout.tree), 1, [this](const DRAWITEMSTRUCT& item) { DrawTreeItem(item); }, s(layout.itemHeight));
+            layout.tree.id, s(layout.tree.bounds), 1, [this](const DRAWITEMSTRUCT& item) { DrawTreeItem(item); },
+            s(layout.itemHeight));
         treeLabel->SetFocusControl(tree_);
         tree_->onOpen = [this] { OpenSelected(); };
         tree_->onBackspace = [this] { OpenParent(); };
 
-        ui::Label* filesLabel = label(layout.filesLabel, L"ファイル(&F): (*.*)");
+        ui::Label* filesLabel = label(layout.filesLabel);
         files_ = AddListBox(
-            s(layout.files), 2, [this](const DRAWITEMSTRUCT& item) { DrawFileItem(item); }, s(layout.itemHeight));
+            layout.files.id, s(layout.files.bounds), 2, [this](const DRAWITEMSTRUCT& item) { DrawFileItem(item); },
+            s(layout.itemHeight));
         filesLabel->SetFocusControl(files_);
         files_->SetEnabled(false);
 
-        ui::Label* drivesLabel = label(layout.drivesLabel, L"ドライブ(&R):");
-        drives_ = AddComboBox(s(layout.drives), 3, s(layout.drivesDropHeight));
+        ui::Label* drivesLabel = label(layout.drivesLabel);
+        drives_ = AddComboBox(layout.drives.id, s(layout.drives.bounds), 3, s(layout.drivesDropHeight));
         drivesLabel->SetFocusControl(drives_);
         drives_->onChange = [this] { DriveChosen(); };
 
-        ui::Button* ok = AddButton(s(layout.ok), L"OK", 4, [this] { Confirm(); });
-        ui::Button* cancel = AddButton(s(layout.cancel), L"キャンセル", 5, [this] { Close(); });
-        AddButton(s(layout.help), L"ヘルプ(&H)", 6, [] { ShowHelp(); });
+        const auto button = [&](const ChooserControl& b, int tabOrder, base::Callback<> onClick) {
+            return AddButton(b.id, s(b.bounds), b.caption, tabOrder, std::move(onClick));
+        };
+        ui::Button* ok = button(layout.ok, 4, [this] { Confirm(); });
+        ui::Button* cancel = button(layout.cancel, 5, [this] { Close(); });
+        button(layout.help, 6, [] { ShowHelp(); });
         SetDefaultButton(ok);
         cancelButton_ = cancel;
         activeControl_ = tree_;

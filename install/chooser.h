@@ -10,39 +10,53 @@
 
 namespace install {
 
-// The chooser's layout in pixels at 96 dpi, scaled to the screen when the
-// chooser is made (public for its layout test). A label takes the size of its
-// text from its corner; the drive list's closed height is the system's.
+// The chooser's layout: its caption and client size, and each control's ID
+// (ui/layout.h), caption and place, in pixels at 96 dpi, scaled to the screen
+// when the chooser is made (public for its tests). A label takes the size of
+// its text from its corner; the drive list's closed height is the system's.
+struct ChooserLabel {
+    int id;
+    const wchar_t* caption;
+    POINT corner;
+};
+struct ChooserControl {
+    int id;
+    const wchar_t* caption;  // the edit box's first text; none for the lists
+    RECT bounds;
+};
+
 struct ChooserLayout {
+    const wchar_t* caption;
     SIZE client;
-    POINT nameLabel;
-    RECT edit;
-    POINT treeLabel;
-    RECT tree;
-    POINT filesLabel;
-    RECT files;
-    POINT drivesLabel;
-    RECT drives;
+    ChooserLabel nameLabel;
+    ChooserControl edit;
+    ChooserLabel treeLabel;
+    ChooserControl tree;
+    ChooserLabel filesLabel;
+    ChooserControl files;
+    ChooserLabel drivesLabel;
+    ChooserControl drives;
     int drivesDropHeight;  // the open list
-    RECT ok, cancel, help;
+    ChooserControl ok, cancel, help;
     int itemHeight;  // tree and file rows: a 12-pixel font and room for the folder glyphs
     int indent;      // per level of the tree
 };
 
 inline constexpr ChooserLayout kChooserLayout = {
+    .caption = L"ディレクトリの選択",
     .client = {426, 276},
-    .nameLabel = {8, 8},
-    .edit = {8, 24, 308, 46},
-    .treeLabel = {8, 56},
-    .tree = {8, 72, 178, 218},
-    .filesLabel = {186, 56},
-    .files = {186, 72, 308, 218},
-    .drivesLabel = {8, 228},
-    .drives = {8, 244, 308, 266},
+    .nameLabel = {100, L"ディレクトリ名(&N):", {8, 8}},
+    .edit = {101, L"", {8, 24, 308, 46}},
+    .treeLabel = {102, L"ディレクトリ(&D):", {8, 56}},
+    .tree = {103, L"", {8, 72, 178, 218}},
+    .filesLabel = {104, L"ファイル(&F): (*.*)", {186, 56}},
+    .files = {105, L"", {186, 72, 308, 218}},
+    .drivesLabel = {106, L"ドライブ(&R):", {8, 228}},
+    .drives = {107, L"", {8, 244, 308, 266}},
     .drivesDropHeight = 200,
-    .ok = {320, 24, 418, 50},
-    .cancel = {320, 58, 418, 84},
-    .help = {320, 92, 418, 118},
+    .ok = {108, L"OK", {320, 24, 418, 50}},
+    .cancel = {109, L"キャンセル", {320, 58, 418, 84}},
+    .help = {110, L"ヘルプ(&H)", {320, 92, 418, 118}},
     .itemHeight = 16,
     .indent = 10,
 };

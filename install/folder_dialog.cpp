@@ -17,7 +17,6 @@ namespace install {
 namespace {
 
 constexpr wchar_t kIdleCaption[] = L"自動検索";
-constexpr wchar_t kSearchingCaption[] = L"中止";
 
 }  // namespace
 
@@ -29,18 +28,18 @@ const ui::FormDef<FolderDialog> FolderDialog::kLayout = {
     .onShow = &FolderDialog::OnShow,
     .controls =
         {
-            {&FolderDialog::reasonLabel, 8, 16, 399, 12,
+            {&FolderDialog::reasonLabel, 100, 8, 16, 399, 12,
              L"インストールが正常に行われていないか、ドライブ構成が変更されたなどの理由"},
-            {&FolderDialog::requestLabel, 8, 32, 381, 12,
+            {&FolderDialog::requestLabel, 101, 8, 32, 381, 12,
              L"により、ここでインストール先フォルダを指定していただく必要がございます。"},
-            {&FolderDialog::searchTimeLabel, 8, 56, 213, 12, L"・[自動検索] では多少時間がかかります。"},
-            {&FolderDialog::otherDiskLabel, 8, 72, 375, 12,
+            {&FolderDialog::searchTimeLabel, 102, 8, 56, 213, 12, L"・[自動検索] では多少時間がかかります。"},
+            {&FolderDialog::otherDiskLabel, 103, 8, 72, 375, 12,
              L"・固定ディスク（通常のハードディスク）以外にインストールされている場合、"},
-            {&FolderDialog::manualNeededLabel, 16, 88, 177, 12, L"[手動設定] を行う必要があります。"},
-            {&FolderDialog::searchButton, 8, 112, 89, 33, kIdleCaption, 0, &FolderDialog::OnSearchClick},
-            {&FolderDialog::manualButton, 120, 112, 91, 33, L"手動設定", 1, &FolderDialog::OnManualClick},
-            {&FolderDialog::exitButton, 328, 112, 81, 33, L"終了", 2, &FolderDialog::OnExitClick},
-            {&FolderDialog::statusLabel, 8, 152, 4, 12, L""},
+            {&FolderDialog::manualNeededLabel, 104, 16, 88, 177, 12, L"[手動設定] を行う必要があります。"},
+            {&FolderDialog::searchButton, 105, 8, 112, 89, 33, kIdleCaption, 0, &FolderDialog::OnSearchClick},
+            {&FolderDialog::manualButton, 106, 120, 112, 91, 33, L"手動設定", 1, &FolderDialog::OnManualClick},
+            {&FolderDialog::exitButton, 107, 328, 112, 81, 33, L"終了", 2, &FolderDialog::OnExitClick},
+            {&FolderDialog::statusLabel, 108, 8, 152, 4, 12, L""},
         },
 };
 

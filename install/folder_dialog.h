@@ -15,8 +15,10 @@ class FolderDialog : public ui::Form {
 public:
     FolderDialog();
 
-    // The dialog's layout (public for its layout test).
+    // The dialog's layout (public for its tests).
     static const ui::FormDef<FolderDialog> kLayout;
+    // The search button's caption while a search runs; the idle one is the table's.
+    static constexpr const wchar_t* kSearchingCaption = L"中止";
 
     // The dialog's text, line by line: why the folder is asked for, that the
     // automatic search takes a while, and that a game on anything but a fixed

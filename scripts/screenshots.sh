@@ -12,18 +12,31 @@
 # execute 32-bit code, they are taken in the emulated test machine
 # (scripts/guest-run.sh), which runs this script with SCREENSHOTS_BUILT=1.
 #
-#   scripts/screenshots.sh [--dpi N]
-# --dpi N: at N dpi (Wine's LogPixels, in a prefix of its own), into
-# docs/pictures/*-Ndpi.png.
+#   scripts/screenshots.sh [--dpi N] [--check]
+# --dpi N: at N dpi (Wine's LogPixels), into docs/pictures/*-Ndpi.png.
+# --check: into build/windows/pictures/ instead, each then compared with its
+# namesake in docs/pictures/ pixel for pixel; fails naming the pictures that
+# differ (the Windows test stage runs it at 96 and 144 dpi). The same build,
+# Wine, fonts and screen draw the same pixels, so any difference is a change.
+# Each scale has a Wine prefix of its own (build/windows/wineprefix-pictures-Ndpi),
+# which nothing else changes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
 
-dpi=
-if [ "${1:-}" = --dpi ]; then
-  dpi=${2:?--dpi takes a number}
-  case "$dpi" in *[!0-9]*) echo "screenshots: --dpi takes a number" >&2; exit 2 ;; esac
-fi
+dpi= check=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --dpi)
+      dpi=${2:?--dpi takes a number}
+      case "$dpi" in *[!0-9]*) echo "screenshots: --dpi takes a number" >&2; exit 2 ;; esac
+      shift
+      ;;
+    --check) check=1 ;;
+    *) echo "usage: screenshots.sh [--dpi N] [--check]" >&2; exit 2 ;;
+  esac
+  shift
+done
 
 if [ -z "${SCREENSHOTS_BUILT:-}" ]; then
   bash scripts/install-deps.sh
@@ -31,24 +44,34 @@ if [ -z "${SCREENSHOTS_BUILT:-}" ]; then
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j "$jobs" --target setup screenshot_poser
 fi
+# The pictures are of the shipped build: never of the stand-in.
+unset UPDATER_X64_STAND_IN
 wine_pick_flavour
-if [ "$WINE_PRESET" != windows ]; then
-  echo "--- this machine cannot execute 32-bit code: the pictures are taken in the emulated test machine"
-  exec bash scripts/guest-run.sh --bring docs/pictures --minutes 20 -- \
-    "SCREENSHOTS_BUILT=1 bash scripts/screenshots.sh ${dpi:+--dpi $dpi}"
+# Kept in the repository (docs/pictures/), where the README shows them;
+# checked ones go beside the build.
+committed=docs/pictures
+into=$committed
+[ -z "$check" ] || into=build/windows/pictures
+echo "--- pictures${dpi:+ at $dpi dpi} into $into/: $(wine_describe)"
+if wine_i686_elsewhere; then
+  exec bash scripts/guest-run.sh --bring "$into" --minutes 20 -- \
+    "SCREENSHOTS_BUILT=1 bash scripts/screenshots.sh ${dpi:+--dpi $dpi} ${check:+--check}"
 fi
 
-# Kept in the repository (docs/pictures/), where the README shows them.
-shots=$PWD/docs/pictures
+names=(install-folder-dialog directory-chooser update-window completion-message error-box)
+shots=$PWD/$into
 handshake=$WINE_BUILD/screenshot-handshake
 rm -rf "$handshake"
 mkdir -p "$shots" "$handshake"
+if [ -n "$check" ]; then
+  for name in "${names[@]}"; do rm -f "$shots/$name${dpi:+-${dpi}dpi}.png" "$shots/$name${dpi:+-${dpi}dpi}-diff.png"; done
+fi
 windows_path() { local p=$1; echo "Z:${p//\//\\}"; }
 
 # The desktop grows with the scale, so that the windows keep their room.
 desktop=1024x768
+WINE_PREFIX=$WINE_BUILD/wineprefix-pictures-${dpi:-96}dpi$WINE_PREFIX_SUFFIX
 if [ -n "$dpi" ]; then
-  WINE_PREFIX=$WINE_BUILD/wineprefix-${dpi}dpi$WINE_PREFIX_SUFFIX
   desktop=$((1024 * dpi / 96))x$((768 * dpi / 96))
   export WINE_SCREEN=${desktop}x24
 fi
@@ -63,8 +86,8 @@ wine_run explorer /desktop=shots,$desktop "$(windows_path "$WINE_BUILD/tests/e2e
   "$(windows_path "$WINE_SETUP_EXE")" "$(windows_path "$handshake")" &
 poser=$!
 
-taken=0
-for name in install-folder-dialog directory-chooser update-window completion-message error-box; do
+taken=()
+for name in "${names[@]}"; do
   for _ in $(seq 600); do
     [ -e "$handshake/ready-$name" ] || ! kill -0 "$poser" 2>/dev/null || { sleep 0.1; continue; }
     break
@@ -79,9 +102,34 @@ for name in install-folder-dialog directory-chooser update-window completion-mes
   # Only the windows: the empty desktop around them is cut off.
   convert "$shots/$picture" -trim +repage "$shots/$picture"
   touch "$handshake/shot-$name"
-  echo "docs/pictures/$picture"
-  taken=$((taken + 1))
+  echo "$into/$picture"
+  taken+=("$picture")
 done
 status=0
 wait "$poser" || status=$?
-[ "$taken" -eq 5 ] && [ "$status" -eq 0 ]
+[ "${#taken[@]}" -eq 5 ] && [ "$status" -eq 0 ] || exit 1
+[ -n "$check" ] || exit 0
+
+# Each picture against the committed one: the same size, and no pixel apart.
+differ=()
+for picture in "${taken[@]}"; do
+  fresh=$shots/$picture ref=$committed/$picture
+  if [ ! -f "$ref" ]; then
+    differ+=("$picture: not in $committed/")
+    continue
+  fi
+  size=$(identify -format '%wx%h' "$fresh") ref_size=$(identify -format '%wx%h' "$ref")
+  if [ "$size" != "$ref_size" ]; then
+    differ+=("$picture: $size, committed $ref_size")
+    continue
+  fi
+  pixels=$(compare -metric AE "$ref" "$fresh" "$shots/${picture%.png}-diff.png" 2>&1 >/dev/null || true)
+  [ "$pixels" = 0 ] || differ+=("$picture: $pixels pixels differ (${into}/${picture%.png}-diff.png)")
+done
+if [ ${#differ[@]} -gt 0 ]; then
+  echo "screenshots: these pictures differ from the rendering; if the change is meant, take them anew" \
+    "(scripts/screenshots.sh${dpi:+ --dpi $dpi}) and look at them before committing:" >&2
+  printf '  %s/%s\n' "$committed" "${differ[@]}" >&2
+  exit 1
+fi
+echo "--- the ${#taken[@]} pictures${dpi:+ at $dpi dpi} are as committed in $committed/"

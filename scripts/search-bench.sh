@@ -9,8 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/search-layouts.sh
 
-# The flavour first: the paths below are its build's.
+# The flavour first: the paths below are its build's. Where the i686 build
+# cannot run here, the benchmark measures the x86_64 stand-in, and says so.
+wine_i686_runs_here || export UPDATER_X64_STAND_IN=1
 wine_pick_flavour
+echo "--- the search benchmark: $(wine_describe)"
 search_layouts_begin "$WINE_BUILD/bench/search_bench.exe"
 
 # 12 folders on each of 4 levels under D:\bench, a file in each of the last.

@@ -8,48 +8,86 @@
 # WINE_FLAVOUR=wine10 (the `windows-wine10` stage) runs the layout test and
 # SETUP.EXE's end-to-end tests under Wine 10 in its Debian 13 root instead,
 # without the build's checks; with UPDATER_WINE10_ALL=1, every step.
+#
+# WINDOWS_TESTS_ONLY=NAME runs one step alone, wherever the stage would run it
+# (scripts/test-one.sh sets it): a test of the preset's CTest list (the layout
+# test on its own screen; GTEST_FILTER narrows it to cases), `pictures` (the
+# README's pictures against a fresh rendering), search_walk_test or
+# search_e2e_test in their drive layouts, or `search` for every layout
+# (LAYOUTS and GTEST_FILTER narrow them). UPDATER_X64_STAND_IN=1 runs the
+# x86_64 stand-in here instead of the shipped build.
 # Its steps, the flavours and what the tests need are in docs/test-bed.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
 
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
+only=${WINDOWS_TESTS_ONLY:-}
+if [ -n "${GTEST_FILTER:-}" ] && [ -z "$only" ]; then
+  echo "windows-tests: GTEST_FILTER narrows one test program: scripts/test-one.sh NAME CASE" >&2
+  exit 2
+fi
 
 # In the test machine the build is the host's (it has no compilers).
 if [ -z "${WINDOWS_TESTS_BUILT:-}" ]; then
   echo "--- the product: i686 SETUP.EXE"
   cmake --preset windows >/dev/null
   cmake --build --preset windows -j "$jobs"
-  if [ "${WINE_FLAVOUR:-}" != wine10 ]; then
+  if [ -z "$only" ] && [ "${WINE_FLAVOUR:-}" != wine10 ]; then
     ctest --preset windows -L nowine
     echo "--- the stub's size, and the room left under its limit"
     bash scripts/stub-size.sh --top 8
   fi
+  # A check of the built files (label nowine) needs MinGW's objdump and no
+  # Wine: here, on the i686 build, whatever the flavour.
+  if [ -n "$only" ] && ctest --test-dir build/windows -N -L nowine | grep -E "Test +#[0-9]+: $only\$" >/dev/null; then
+    echo "--- $only: a check of the i686 build's files, here (no Wine)"
+    exec ctest --preset windows -L nowine -R "^$only\$"
+  fi
 fi
 
 wine_pick_flavour
-if [ "$WINE_PRESET" != windows ]; then
-  why="this host cannot execute 32-bit code"
-  [ "${UPDATER_I686_GUEST:-}" != 1 ] || why="UPDATER_I686_GUEST=1"
+if wine_i686_elsewhere; then
+  # What narrows the run goes along.
+  forward=
+  for setting in WINDOWS_TESTS_ONLY GTEST_FILTER LAYOUTS; do
+    [ -z "${!setting:-}" ] || forward+="$setting=${!setting@Q} "
+  done
+  echo "--- Windows tests${only:+ ($only${GTEST_FILTER:+, $GTEST_FILTER})}: $(wine_describe)"
   if [ "${WINE_FLAVOUR:-}" = wine10 ]; then
-    echo "--- $why: the i686 build's Windows tests run under Wine 10's wine32 in an emulated x86-64 machine"
     bash scripts/guest-run.sh --wine10 --bring build/windows/Testing -- \
-      "WINE_FLAVOUR=wine10 UPDATER_WINE10_ALL=${UPDATER_WINE10_ALL:-0} WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh"
+      "${forward}WINE_FLAVOUR=wine10 UPDATER_WINE10_ALL=${UPDATER_WINE10_ALL:-0} WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh"
     exit 0  # the root has no wine64 for the x86_64 build
   fi
-  echo "--- $why: the i686 build's Windows tests run under wine32 in an emulated x86-64 machine"
-  bash scripts/guest-run.sh --bring build/windows/Testing -- 'WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh'
+  bring=(--bring build/windows/Testing)
+  # The fresh pictures, to look at where they differ.
+  if [ -z "$only" ] || [ "$only" = pictures ]; then bring+=(--bring build/windows/pictures); fi
+  bash scripts/guest-run.sh "${bring[@]}" -- "${forward}WINDOWS_TESTS_BUILT=1 bash scripts/windows-tests.sh"
+  [ -z "$only" ] || exit 0
   # Opt-in: with the image built from scratch, the x86_64 run on top would take
   # the test command past an hour on a 2-core machine.
   if [ "${UPDATER_X64_TESTS:-0}" != 1 ]; then
     echo "(the x86_64 build's run under wine64 here is left out: UPDATER_X64_TESTS=1 adds it)"
     exit 0
   fi
-  echo "--- the same tests on the x86_64 build of the same sources, under wine64 on this host"
+  export UPDATER_X64_STAND_IN=1
+fi
+if [ "$WINE_PRESET" != windows ]; then
   cmake --preset "$WINE_PRESET" >/dev/null
   cmake --build --preset "$WINE_PRESET" -j "$jobs"
 fi
-echo "--- Windows tests: preset $WINE_PRESET under ${WINE_ARCH/win/wine}${WINE_FLAVOUR:+ ($WINE_FLAVOUR)}"
+echo "--- Windows tests${only:+ ($only${GTEST_FILTER:+, $GTEST_FILTER})}: $(wine_describe)"
+
+# The search's tests need drive layouts of their own (drive letters and types,
+# no Z:), each with a restarted Wine server: a prefix, an X server and runs of
+# their own.
+search_tests() {
+  SEARCH_TESTS_BUILT=1 bash scripts/search-tests.sh
+}
+case "$only" in
+  search) search_tests; exit ;;
+  search_walk_test | search_e2e_test) SEARCH_PROGRAM=$only search_tests; exit ;;
+esac
 
 full_disk="$WINE_BUILD/full-disk"
 drive_t="$WINE_PREFIX/dosdevices/t:"
@@ -101,6 +139,46 @@ on_screen() {
   return "$status"
 }
 
+# The README's pictures (scripts/screenshots.sh, in prefixes of their own)
+# rendered afresh and compared with docs/pictures/: those of Wine 8 at 96 and
+# 144 dpi, of the shipped build.
+pictures() {
+  local status=0 started=$SECONDS
+  wine_server -k >/dev/null 2>&1 || true
+  SCREENSHOTS_BUILT=1 bash scripts/screenshots.sh --check || status=1
+  SCREENSHOTS_BUILT=1 bash scripts/screenshots.sh --check --dpi 144 || status=1
+  echo "--- the pictures' check took $((SECONDS - started)) s"
+  return "$status"
+}
+
+# One test program; a case filter that names no case is a failure, not a
+# pass. CTest keeps the program's output in its log.
+one_test() {
+  local log=$WINE_BUILD/Testing/Temporary/LastTest.log status=0
+  ctest --preset "$WINE_PRESET" -R "^$1\$" || status=$?
+  if [ -n "${GTEST_FILTER:-}" ] && grep -q 'Running 0 tests from 0 test suites' "$log"; then
+    echo "windows-tests: GTEST_FILTER='$GTEST_FILTER' names no case of $1" >&2
+    status=1
+  fi
+  echo "(the test's output: ${log#"$PWD/"})"
+  return "$status"
+}
+
+if [ -n "$only" ]; then
+  case "$only" in
+    pictures)
+      if [ "$WINE_PRESET" != windows ] || [ "${WINE_FLAVOUR:-}" = wine10 ]; then
+        echo "windows-tests: the pictures are of the shipped build under Wine 8" >&2
+        exit 2
+      fi
+      pictures
+      ;;
+    layout_test) on_screen 2048x1536x24 one_test layout_test ;;
+    *) one_test "$only" ;;
+  esac
+  exit
+fi
+
 # The import-table checks (label nowine) need MinGW's objdump: in the test
 # machine, which has none, they ran on the host already. The layout test runs
 # next, on a screen of its own. Under Wine 10 only SETUP.EXE's end-to-end tests
@@ -127,6 +205,6 @@ on_screen 2048x1536x24 ctest --preset "$WINE_PRESET" -R '^layout_test$'
 on_screen 535x400x24 env GTEST_FILTER='SetupE2E.UpdateWindowLayoutFocusAndTabOrder' \
   ctest --preset "$WINE_PRESET" -R '^setup_e2e_test$'
 
-# The search's tests need drive layouts of their own (drive letters and types,
-# no Z:), each with a restarted Wine server: a prefix and runs of their own.
-SEARCH_TESTS_BUILT=1 bash scripts/search-tests.sh
+if [ "$WINE_PRESET" = windows ] && [ "${WINE_FLAVOUR:-}" != wine10 ]; then pictures; fi
+
+search_tests

@@ -5,28 +5,44 @@
 # The shipped SETUP.EXE is the i686 build (preset `windows`). Where the host
 # can execute 32-bit code, Windows programs run under wine32 in a 32-bit
 # prefix. Where it cannot (a kernel without IA-32 emulation: "Exec format
-# error"), the same sources are built for x86_64 (preset `windows-x64`) and run
-# under wine64 in a 64-bit prefix. Each build folder holds its own prefix
-# (<build>/wineprefix), made once and reused.
+# error"), the scripts run the i686 build in the emulated test machine
+# (scripts/guest-run.sh); the same sources built for x86_64 (preset
+# `windows-x64`) under wine64 in a 64-bit prefix are a stand-in, run only where
+# a script says so (UPDATER_X64_STAND_IN=1, UPDATER_X64_TESTS=1, run.sh without
+# --i686). Each build folder holds its own prefix (<build>/wineprefix), made
+# once and reused.
 #
 # WINE_FLAVOUR=wine10 takes the second Wine: Debian 13's Wine 10, in the root
 # of scripts/wine10-root.sh (made once per machine), through which
 # scripts/wine-run and scripts/wine-server then go (scripts/wine10-exec). Its
 # prefixes sit beside Wine 8's, named with -wine10 (<build>/wineprefix-wine10).
 
-# Sets WINE_PRESET, WINE_ARCH, WINE_BUILD, WINE_PREFIX (and WINE_PREFIX_SUFFIX,
-# which names the flavour's other prefixes), and WINE_SETUP_EXE: the
-# build's SETUP.EXE, which the build target `setup` makes from the stub with
-# paypack -s (SETUP_EXE in shell/CMakeLists.txt). UPDATER_I686_GUEST=1
-# takes this host for one that cannot execute 32-bit code, so that the emulated
-# test machine of scripts/guest-run.sh runs the i686 build even where wine32
-# could run here.
-wine_pick_flavour() {
-  if [ "${UPDATER_I686_GUEST:-}" != 1 ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+# Whether the shipped i686 build runs here: this machine executes 32-bit code,
+# and UPDATER_I686_GUEST=1 does not send it to the emulated test machine of
+# scripts/guest-run.sh all the same.
+wine_i686_runs_here() {
+  [ "${UPDATER_I686_GUEST:-}" != 1 ] && /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+# Sets WINE_PRESET and WINE_ARCH alone: wine_pick_flavour's choice of build.
+wine_pick_build() {
+  if [ "${UPDATER_X64_STAND_IN:-}" != 1 ] && wine_i686_runs_here; then
     WINE_PRESET=windows WINE_ARCH=win32
   else
     WINE_PRESET=windows-x64 WINE_ARCH=win64
   fi
+}
+
+# Sets WINE_PRESET, WINE_ARCH, WINE_BUILD, WINE_PREFIX (and WINE_PREFIX_SUFFIX,
+# which names the flavour's other prefixes), and WINE_SETUP_EXE: the
+# build's SETUP.EXE, which the build target `setup` makes from the stub with
+# paypack -s (SETUP_EXE in shell/CMakeLists.txt). The i686 build where it runs
+# here (wine_i686_runs_here); otherwise, and with UPDATER_X64_STAND_IN=1 on any
+# machine, the x86_64 stand-in, which the callers that mean the shipped build
+# send to the emulated machine instead unless the stand-in was asked for
+# (wine_i686_elsewhere).
+wine_pick_flavour() {
+  wine_pick_build
   WINE_PREFIX_SUFFIX=
   if [ "${WINE_FLAVOUR:-}" = wine10 ]; then
     WINE_PREFIX_SUFFIX=-wine10
@@ -37,6 +53,28 @@ wine_pick_flavour() {
   WINE_BUILD="$PWD/build/$WINE_PRESET"
   WINE_PREFIX="$WINE_BUILD/wineprefix$WINE_PREFIX_SUFFIX"
   WINE_SETUP_EXE="$WINE_BUILD/shell/SETUP.EXE"
+}
+
+# After wine_pick_build: true when the shipped i686 build is to run, but
+# not here (the emulated machine's turn), i.e. the stand-in was not asked for.
+wine_i686_elsewhere() {
+  [ "$WINE_PRESET" != windows ] && [ "${UPDATER_X64_STAND_IN:-}" != 1 ]
+}
+
+# After wine_pick_build: which build runs under which Wine, and where, in
+# words, for the first line a script prints.
+wine_describe() {
+  local wine="Wine 8 (Debian 12)" where="here"
+  [ "${WINE_FLAVOUR:-}" != wine10 ] || wine="Wine 10 (Debian 13's, scripts/wine10-root.sh)"
+  if wine_i686_elsewhere; then
+    where="in the emulated test machine, as this machine cannot execute 32-bit code"
+    [ "${UPDATER_I686_GUEST:-}" != 1 ] || where="in the emulated test machine (UPDATER_I686_GUEST=1)"
+    echo "the shipped i686 build (build/windows) under wine32 of $wine, $where"
+  elif [ "$WINE_PRESET" = windows ]; then
+    echo "the shipped i686 build (build/windows) under wine32 of $wine, $where"
+  else
+    echo "the x86_64 stand-in (build/windows-x64), not the build that ships, under wine64 of $wine, $where"
+  fi
 }
 
 # The folder of wine-run and wine-server, so that the functions below work

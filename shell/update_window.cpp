@@ -25,10 +25,10 @@ const ui::FormDef<UpdateWindow> UpdateWindow::kLayout = {
     .onColoursChange = &UpdateWindow::DrawBanner,
     .controls =
         {
-            {&UpdateWindow::banner, 8, 8, 512, 193},
-            {&UpdateWindow::startButton, 8, 216, 113, 33, L"アップデート開始", 0, &UpdateWindow::OnStartClick},
-            {&UpdateWindow::exitButton, 432, 216, 83, 33, L"終了", 1, &UpdateWindow::OnExitClick},
-            {&UpdateWindow::changeFolderButton, 296, 216, 113, 33, L"アップデート先変更", 2,
+            {&UpdateWindow::banner, 100, 8, 8, 512, 193},
+            {&UpdateWindow::startButton, 101, 8, 216, 113, 33, L"アップデート開始", 0, &UpdateWindow::OnStartClick},
+            {&UpdateWindow::exitButton, 102, 432, 216, 83, 33, L"終了", 1, &UpdateWindow::OnExitClick},
+            {&UpdateWindow::changeFolderButton, 103, 296, 216, 113, 33, L"アップデート先変更", 2,
              &UpdateWindow::OnChangeFolderClick},
         },
 };

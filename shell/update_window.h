@@ -19,7 +19,7 @@ class UpdateWindow : public ui::Form {
 public:
     UpdateWindow();
 
-    // The window's layout (public for its layout test).
+    // The window's layout (public for its tests).
     static const ui::FormDef<UpdateWindow> kLayout;
 
     // The dialog that asks for the game folder: at the first show when none

@@ -9,10 +9,6 @@
 namespace ui {
 namespace {
 
-// Child ids start above IDOK (1) and IDCANCEL (2), so that no keyboard
-// translation of the system's can ever pass for a click on one of ours.
-constexpr int kFirstControlId = 100;
-
 struct FrameStyle {
     DWORD style, exStyle;
 };
@@ -76,8 +72,6 @@ void Form::CreateFrame(const wchar_t* caption, Border border, int clientWidth, i
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }
 
-int Form::NextId() const { return kFirstControlId + static_cast<int>(controls_.size()); }
-
 void Form::InTabOrder(Control* control) {
     if (control->tabOrder < 0) return;
     tabOrder_.insert(std::upper_bound(tabOrder_.begin(), tabOrder_.end(), control,
@@ -85,8 +79,8 @@ void Form::InTabOrder(Control* control) {
                      control);
 }
 
-Button* Form::AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, base::Callback<> onClick) {
-    auto button = std::make_unique<Button>(hwnd_.get(), NextId(), bounds, caption, font_.get());
+Button* Form::AddButton(int id, const RECT& bounds, const wchar_t* caption, int tabOrder, base::Callback<> onClick) {
+    auto button = std::make_unique<Button>(hwnd_.get(), id, bounds, caption, font_.get());
     button->onClick = std::move(onClick);
     button->tabOrder = tabOrder;
     Button* raw = Adopt(std::move(button));
@@ -94,29 +88,29 @@ Button* Form::AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder
     return raw;
 }
 
-Label* Form::AddLabel(int left, int top, const wchar_t* caption, int wrapWidth) {
-    return Adopt(std::make_unique<Label>(hwnd_.get(), NextId(), left, top, caption, font_.get(), wrapWidth));
+Label* Form::AddLabel(int id, int left, int top, const wchar_t* caption, int wrapWidth) {
+    return Adopt(std::make_unique<Label>(hwnd_.get(), id, left, top, caption, font_.get(), wrapWidth));
 }
 
-Image* Form::AddImage(const RECT& bounds) { return Adopt(std::make_unique<Image>(hwnd_.get(), NextId(), bounds)); }
+Image* Form::AddImage(int id, const RECT& bounds) { return Adopt(std::make_unique<Image>(hwnd_.get(), id, bounds)); }
 
-Edit* Form::AddEdit(const RECT& bounds, const wchar_t* text, int tabOrder) {
-    Edit* edit = Adopt(std::make_unique<Edit>(hwnd_.get(), NextId(), bounds, text, font_.get()));
+Edit* Form::AddEdit(int id, const RECT& bounds, const wchar_t* text, int tabOrder) {
+    Edit* edit = Adopt(std::make_unique<Edit>(hwnd_.get(), id, bounds, text, font_.get()));
     edit->tabOrder = tabOrder;
     InTabOrder(edit);
     return edit;
 }
 
-ListBox* Form::AddListBox(const RECT& bounds, int tabOrder, ListBox::DrawFn onDrawItem, int itemHeight) {
+ListBox* Form::AddListBox(int id, const RECT& bounds, int tabOrder, ListBox::DrawFn onDrawItem, int itemHeight) {
     ListBox* list =
-        Adopt(std::make_unique<ListBox>(hwnd_.get(), NextId(), bounds, font_.get(), std::move(onDrawItem), itemHeight));
+        Adopt(std::make_unique<ListBox>(hwnd_.get(), id, bounds, font_.get(), std::move(onDrawItem), itemHeight));
     list->tabOrder = tabOrder;
     InTabOrder(list);
     return list;
 }
 
-ComboBox* Form::AddComboBox(const RECT& bounds, int tabOrder, int dropHeight) {
-    ComboBox* combo = Adopt(std::make_unique<ComboBox>(hwnd_.get(), NextId(), bounds, font_.get(), dropHeight));
+ComboBox* Form::AddComboBox(int id, const RECT& bounds, int tabOrder, int dropHeight) {
+    ComboBox* combo = Adopt(std::make_unique<ComboBox>(hwnd_.get(), id, bounds, font_.get(), dropHeight));
     combo->tabOrder = tabOrder;
     InTabOrder(combo);
     return combo;

@@ -57,13 +57,15 @@ protected:
     // lengths are pixels of the screen (ui::ScreenScale scales a layout's).
     // The frame is made around a client area of the size given; the window
     // starts in the screen's corner, hidden, until it centres itself.
+    // Each control comes with its ID (ui/layout.h: kFirstControlId).
     void CreateFrame(const wchar_t* caption, Border border, int clientWidth, int clientHeight);
-    Button* AddButton(const RECT& bounds, const wchar_t* caption, int tabOrder, base::Callback<> onClick);
-    Label* AddLabel(int left, int top, const wchar_t* caption, int wrapWidth = 0);
-    Image* AddImage(const RECT& bounds);
-    Edit* AddEdit(const RECT& bounds, const wchar_t* text, int tabOrder);
-    ListBox* AddListBox(const RECT& bounds, int tabOrder, ListBox::DrawFn onDrawItem = nullptr, int itemHeight = 0);
-    ComboBox* AddComboBox(const RECT& bounds, int tabOrder, int dropHeight);
+    Button* AddButton(int id, const RECT& bounds, const wchar_t* caption, int tabOrder, base::Callback<> onClick);
+    Label* AddLabel(int id, int left, int top, const wchar_t* caption, int wrapWidth = 0);
+    Image* AddImage(int id, const RECT& bounds);
+    Edit* AddEdit(int id, const RECT& bounds, const wchar_t* text, int tabOrder);
+    ListBox* AddListBox(int id, const RECT& bounds, int tabOrder, ListBox::DrawFn onDrawItem = nullptr,
+                        int itemHeight = 0);
+    ComboBox* AddComboBox(int id, const RECT& bounds, int tabOrder, int dropHeight);
     HFONT Font() const { return font_.get(); }
 
     // Enter clicks the active button: the focused one, drawn with the
@@ -86,7 +88,6 @@ private:
     void Hide();
     void KeepInTaskbar();
     RECT OuterRect() const;
-    int NextId() const;
     template <class C>
     C* Adopt(std::unique_ptr<C> control);
     void InTabOrder(Control* control);
@@ -132,11 +133,11 @@ void Form::Build(F& self, const FormDef<F>& def) {
                 if constexpr (std::is_same_v<Kind, Button>) {
                     base::Callback<> click;
                     if (c.onClick) click = [&self, h = c.onClick] { (self.*h)(); };
-                    self.*member = AddButton(bounds, c.caption, c.tabOrder, std::move(click));
+                    self.*member = AddButton(c.id, bounds, c.caption, c.tabOrder, std::move(click));
                 } else if constexpr (std::is_same_v<Kind, Label>) {
-                    self.*member = AddLabel(bounds.left, bounds.top, c.caption);
+                    self.*member = AddLabel(c.id, bounds.left, bounds.top, c.caption);
                 } else {
-                    self.*member = AddImage(bounds);
+                    self.*member = AddImage(c.id, bounds);
                 }
             },
             c.member);

@@ -1,5 +1,5 @@
 // A window's layout as a constant table, written by hand beside the form's
-// code: caption, frame and client size, then each control's kind, place,
+// code: caption, frame and client size, then each control's kind, ID, place,
 // size, caption, tab order and click handler, all lengths in pixels at 96 dpi.
 // A form class keeps one FormDef of itself; Form::Build creates the window and
 // its controls from it at the screen's scale (ui/scale.h), binds each control
@@ -16,6 +16,12 @@ class Button;
 class Label;
 class Image;
 
+// Controls' IDs (what GetDlgItem and WM_COMMAND name a control by; the tests
+// find controls by them) start here, above IDOK (1) and IDCANCEL (2), so that
+// no keyboard translation of the system's can ever pass for a click on one of
+// ours. Each window's IDs are its own, one per control.
+inline constexpr int kFirstControlId = 100;
+
 enum class Border {
     Sizeable,  // resizable frame, system menu, minimise, maximise and close boxes
     Dialog,    // fixed dialog frame, title bar with close box only
@@ -25,6 +31,7 @@ template <class F>
 struct ControlDef {
     // The member that names the control; its type gives the control's kind.
     std::variant<Button * F::*, Label * F::*, Image * F::*> member;
+    int id;                        // from kFirstControlId
     int left, top, width, height;  // client coordinates; a label takes the size of its text
     const wchar_t* caption = L"";
     int tabOrder = -1;               // -1: not in the tab order

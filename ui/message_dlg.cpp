@@ -8,16 +8,6 @@
 namespace ui {
 namespace {
 
-const wchar_t* CaptionOf(DlgButton b) {
-    switch (b) {
-        case DlgButton::Ok: return L"OK";
-        case DlgButton::Abort: return L"中止(&A)";
-        case DlgButton::Yes: return L"はい(&Y)";
-        case DlgButton::No: return L"いいえ(&N)";
-    }
-    return L"";
-}
-
 bool Has(std::initializer_list<DlgButton> buttons, DlgButton b) {
     return std::find(buttons.begin(), buttons.end(), b) != buttons.end();
 }
@@ -45,12 +35,12 @@ class MessageDialog final : public Form {
 public:
     MessageDialog(const wchar_t* text, DlgType type, std::initializer_list<DlgButton> buttons) {
         const bool confirm = type == DlgType::Confirmation;
-        CreateFrame(confirm ? L"確認" : L"情報", Border::Dialog, 100, 100);
+        CreateFrame(confirm ? kConfirmationCaption : kInformationCaption, Border::Dialog, 100, 100);
         const DialogUnits du = UnitsOf(Font());
         const int margin = du.X(8), top = du.Y(8), gap = du.X(10), iconSize = GetSystemMetrics(SM_CXICON);
         const int buttonWidth = du.X(50), buttonHeight = du.Y(14), buttonGap = du.X(4);
 
-        Image* icon = AddImage(RECT{margin, top, margin + iconSize, top + iconSize});
+        Image* icon = AddImage(kDlgIconId, RECT{margin, top, margin + iconSize, top + iconSize});
         Canvas& canvas = icon->GetCanvas();
         canvas.SetBrushColor(GetSysColor(COLOR_BTNFACE));
         canvas.FillRect(0, 0, iconSize, iconSize);
@@ -58,7 +48,7 @@ public:
                    0, nullptr, DI_NORMAL);
 
         const int textLeft = margin + iconSize + gap;
-        Label* label = AddLabel(textLeft, top, text, ScreenWidth() / 2);
+        Label* label = AddLabel(kDlgTextId, textLeft, top, text, ScreenWidth() / 2);
         const RECT textRect = label->Bounds();
 
         const int count = static_cast<int>(buttons.size());
@@ -75,8 +65,9 @@ public:
         int x = (clientWidth - rowWidth) / 2;
         int order = 0;
         for (DlgButton b : buttons) {
-            Button* button = AddButton(RECT{x, buttonTop, x + buttonWidth, buttonTop + buttonHeight}, CaptionOf(b),
-                                       order++, [this, b] {
+            const DlgButtonDef& def = DefOf(b);
+            Button* button = AddButton(def.id, RECT{x, buttonTop, x + buttonWidth, buttonTop + buttonHeight},
+                                       def.caption, order++, [this, b] {
                                            result_ = b;
                                            Close();
                                        });

@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "install/chooser.h"
+#include "install/folder_dialog.h"
+#include "os/unicode.h"
 #include "product/names.h"
+#include "shell/update_window.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/registry.h"
@@ -14,6 +18,9 @@
 using namespace testsupport;
 
 namespace {
+
+using install::FolderDialog;
+using shell::UpdateWindow;
 
 std::wstring gDir;
 
@@ -27,7 +34,7 @@ bool Pose(const wchar_t* name) {
 
 void Dismiss(DWORD pid) {
     const MessageBoxView box = WaitForMessageBox(pid, 5s);
-    if (box.hwnd) Click(GetDlgItem(box.hwnd, IDOK));
+    if (box.hwnd) Click(box.Ok());
 }
 
 }  // namespace
@@ -50,44 +57,48 @@ int wmain(int argc, wchar_t** argv) {
     for (const wchar_t* entry : {L"DATA\\", L"SAVE\\", L"MANUAL.TXT", L"MG_DATA.MBL"}) MakePath(game + L"\\" + entry);
     WriteFileBytes(game + L"\\" + product::kGameExecutable<wchar_t>.text, {'o', 'l', 'd'});
     int failures = 0;
-
-    {  // No record: the install-folder dialog comes alone; then the chooser.
-        DeleteRecord();
-        ChildProcess p = StartIdle(exe, game);
-        HWND dialog = WaitForWindow(p.Id(), L"インストール先不明");
-        failures += !(dialog && Pose(L"install-folder-dialog"));
-        if (dialog) Click(ChildWithText(dialog, L"手動設定"));
-        HWND chooser = WaitForWindow(p.Id(), L"ディレクトリの選択");
-        failures += !(chooser && Pose(L"directory-chooser"));
-        if (chooser) Click(ChildWithText(chooser, L"キャンセル"));
-        if (dialog) {
+    // What the poser needs and cannot find (a window, a control) ends the
+    // posing, named; the game folder and the record are cleaned up all the same.
+    try {
+        {  // No record: the install-folder dialog comes alone; then the chooser.
+            DeleteRecord();
+            ChildProcess p = StartIdle(exe, game);
+            HWND dialog = TheWindow(p.Id(), FolderDialog::kLayout.caption);
+            failures += !Pose(L"install-folder-dialog");
+            Click(ControlOf(dialog, FolderDialog::kLayout, &FolderDialog::manualButton));
+            HWND chooser = TheWindow(p.Id(), install::kChooserLayout.caption);
+            failures += !Pose(L"directory-chooser");
+            Click(ControlOf(chooser, install::kChooserLayout.cancel.id, install::kChooserLayout.cancel.caption));
             WaitUntil([&] { return IsWindowEnabled(dialog) != FALSE; });
-            Click(ChildWithText(dialog, L"終了"));
+            Click(ControlOf(dialog, FolderDialog::kLayout, &FolderDialog::exitButton));
+            p.WaitForExit();
         }
-        p.WaitForExit();
-    }
-    {  // The update window, then the completion message.
-        SetRecord(game + L"\\");
-        ChildProcess p = StartIdle(exe);
-        HWND window = WaitForWindow(p.Id(), L"トルヴェリン・アップデーター");
-        failures += !(window && Pose(L"update-window"));
-        if (window) Click(ChildWithText(window, L"アップデート開始"));
-        HWND info = WaitForWindow(p.Id(), L"情報");
-        failures += !(info && Pose(L"completion-message"));
-        if (info) Click(ChildWithText(info, L"OK"));
-        p.WaitForExit();
-    }
-    {  // A refused update: the error box over the window, which it disables.
-        // The record names a folder that has since been removed.
-        SetRecord(L"C:\\Program Files\\Torvelin\\");
-        ChildProcess p = StartIdle(exe);
-        HWND window = WaitForWindow(p.Id(), L"トルヴェリン・アップデーター");
-        if (window) Click(ChildWithText(window, L"アップデート開始"));
-        const MessageBoxView box = WaitForMessageBox(p.Id());
-        failures += !(box.hwnd && Pose(L"error-box"));
-        Dismiss(p.Id());
-        if (window) CloseFromTitleBar(window);
-        p.WaitForExit();
+        {  // The update window, then the completion message.
+            SetRecord(game + L"\\");
+            ChildProcess p = StartIdle(exe);
+            HWND window = TheWindow(p.Id(), UpdateWindow::kLayout.caption);
+            failures += !Pose(L"update-window");
+            Click(ControlOf(window, UpdateWindow::kLayout, &UpdateWindow::startButton));
+            HWND info = TheWindow(p.Id(), ui::kInformationCaption);
+            failures += !Pose(L"completion-message");
+            Click(ButtonOf(info, ui::DlgButton::Ok));
+            p.WaitForExit();
+        }
+        {  // A refused update: the error box over the window, which it disables.
+            // The record names a folder that has since been removed.
+            SetRecord(L"C:\\Program Files\\Torvelin\\");
+            ChildProcess p = StartIdle(exe);
+            HWND window = TheWindow(p.Id(), UpdateWindow::kLayout.caption);
+            Click(ControlOf(window, UpdateWindow::kLayout, &UpdateWindow::startButton));
+            const MessageBoxView box = WaitForMessageBox(p.Id());
+            failures += !(box.hwnd && Pose(L"error-box"));
+            Dismiss(p.Id());
+            CloseFromTitleBar(window);
+            p.WaitForExit();
+        }
+    } catch (const Missing& e) {
+        fwprintf(stderr, L"screenshot_poser: %ls\n", os::Widen(e.what()).c_str());
+        ++failures;
     }
     DeleteRecord();
     RemoveTree(game);

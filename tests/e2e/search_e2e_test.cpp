@@ -11,15 +11,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "install/chooser.h"
+#include "install/folder_dialog.h"
 #include "install/search.h"
 #include "os/unicode.h"
 #include "product/names.h"
+#include "shell/update_window.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/registry.h"
@@ -38,12 +42,17 @@ std::wstring SetupExe() {
 
 std::vector<HWND> VisibleWindows(DWORD pid, const std::wstring& caption) { return TopLevelWindows(pid, caption, true); }
 bool Enabled(HWND hwnd) { return IsWindowEnabled(hwnd) != FALSE; }
-const std::wstring kDialogCaption = L"インストール先不明";
-const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター";
-const std::wstring kChooserCaption = L"ディレクトリの選択";
+// The windows by their captions, their controls by their IDs: both from
+// their layout tables, which are made as the program starts (so read from
+// functions, not into other globals).
+using FolderDialogTable = install::FolderDialog;
+std::wstring DialogCaption() { return FolderDialogTable::kLayout.caption; }
+std::wstring UpdateCaption() { return shell::UpdateWindow::kLayout.caption; }
+const install::ChooserLayout& kChooser = install::kChooserLayout;
 const std::wstring kNotFound = L"ＨＤＤ上にアップデート対象を発見できませんでした。";
-const std::wstring kIdle = L"自動検索";
-const std::wstring kSearching = L"中止";
+// The search button's caption when idle and while searching.
+std::wstring IdleCaption() { return RowOf(FolderDialogTable::kLayout, &FolderDialogTable::searchButton).caption; }
+const std::wstring kSearching = FolderDialogTable::kSearchingCaption;
 // The marker file (product/names.h), and its name with the ASCII letters
 // lowered: the search and the chooser take either.
 const std::wstring kMarker = product::kMarkerFile<wchar_t>.text;
@@ -53,23 +62,19 @@ const std::wstring kLowerMarker = [] {
     return name;
 }();
 
-// The install-folder dialog of a running SETUP.EXE; its controls in layout order.
+// The install-folder dialog of a running SETUP.EXE, which must come, and its controls.
 struct Dialog {
+    using Table = FolderDialogTable;
     HWND window = nullptr;
     HWND search = nullptr, manual = nullptr, exit = nullptr, statusLine = nullptr;
 
-    explicit Dialog(const ChildProcess& p) {
-        window = WaitForWindow(p.Id(), kDialogCaption);
-        if (!window) return;
-        const std::vector<HWND> c = Children(window);
-        if (c.size() != 9) return;
-        search = c[5];
-        manual = c[6];
-        exit = c[7];
-        statusLine = c[8];
-    }
-    bool Found() const { return statusLine != nullptr; }
-    bool Idle() const { return TextOf(search) == kIdle && Enabled(manual) && Enabled(exit); }
+    explicit Dialog(const ChildProcess& p)
+        : window(TheWindow(p.Id(), DialogCaption())),
+          search(ControlOf(window, Table::kLayout, &Table::searchButton)),
+          manual(ControlOf(window, Table::kLayout, &Table::manualButton)),
+          exit(ControlOf(window, Table::kLayout, &Table::exitButton)),
+          statusLine(ControlOf(window, Table::kLayout, &Table::statusLabel)) {}
+    bool Idle() const { return TextOf(search) == IdleCaption() && Enabled(manual) && Enabled(exit); }
     bool SearchingLook() const { return TextOf(search) == kSearching && !Enabled(manual) && !Enabled(exit); }
     std::wstring Status() const { return TextOf(statusLine); }
 };
@@ -83,11 +88,18 @@ struct Box {
     Box(const ChildProcess& p, const std::wstring& caption, Duration deadline = kDeadline) {
         window = WaitForWindow(p.Id(), caption, deadline);
         if (!window) return;
-        for (HWND h : ChildrenOfClass(window, L"Static")) text += TextOf(h);
+        text = TextOf(ControlOf(window, ui::kDlgTextId, L"text"));
         for (HWND h : ChildrenOfClass(window, L"Button")) buttons.push_back(TextOf(h));
     }
-    void Press(const std::wstring& caption) const { Click(ChildWithText(window, caption)); }
+    HWND Button(ui::DlgButton button) const { return ButtonOf(window, button); }
+    void Press(ui::DlgButton button) const { Click(Button(button)); }
 };
+// The captions of a box's buttons, as its table gives them.
+std::vector<std::wstring> Captions(std::initializer_list<ui::DlgButton> buttons) {
+    std::vector<std::wstring> captions;
+    for (ui::DlgButton b : buttons) captions.push_back(ui::DefOf(b).caption);
+    return captions;
+}
 
 class SearchTest : public testing::Test {
 protected:
@@ -103,17 +115,16 @@ protected:
         for (const std::wstring& f : files) MakePath(f);
         setup_ = std::make_unique<ChildProcess>(StartIdle(SetupExe(), folder));
         dialog_ = std::make_unique<Dialog>(*setup_);
-        ASSERT_TRUE(dialog_->Found());
     }
     const ChildProcess& setup() const { return *setup_; }
     const Dialog& dialog() const { return *dialog_; }
     // The not-found message, checked and dismissed.
     void DismissNotFound() const {
-        const Box box(setup(), L"情報");
+        const Box box(setup(), ui::kInformationCaption);
         ASSERT_NE(box.window, nullptr);
         EXPECT_EQ(box.text, kNotFound);
-        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"中止(&A)"});
-        box.Press(L"中止(&A)");
+        EXPECT_EQ(box.buttons, Captions({ui::DlgButton::Abort}));
+        box.Press(ui::DlgButton::Abort);
         ASSERT_TRUE(WaitHidden(box.window));
     }
 
@@ -155,12 +166,12 @@ TEST_F(OneFixedDrive, FindsTheGameFolderAndOpensTheUpdateWindow) {
     ASSERT_TRUE(WaitHidden(dialog().window));
     EXPECT_EQ(ReadRecord(), L"D:\\\\Games\\Foo\\");
     EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");
-    const HWND update = WaitForWindow(setup().Id(), kUpdateCaption);
+    const HWND update = WaitForWindow(setup().Id(), UpdateCaption());
     ASSERT_NE(update, nullptr);
 
     // Shown again from the update window: the look the hit left, until one
     // click restores the idle look without searching.
-    Click(ChildWithText(update, L"アップデート先変更"));
+    Click(ControlOf(update, shell::UpdateWindow::kLayout, &shell::UpdateWindow::changeFolderButton));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog().window) != FALSE; }));
     EXPECT_TRUE(dialog().SearchingLook());
     EXPECT_EQ(dialog().Status(), L"検索中 D:\\\\Games\\Foo");
@@ -191,7 +202,7 @@ TEST_P(Hit, RecordsTheFolderAndOpensTheUpdateWindow) {
     ASSERT_TRUE(WaitHidden(dialog().window));
     EXPECT_EQ(ReadRecord(), GetParam().record);
     EXPECT_EQ(dialog().Status(), GetParam().status);
-    EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
+    EXPECT_NE(WaitForWindow(setup().Id(), UpdateCaption()), nullptr);
 }
 
 std::string CaseName(const char* name) {
@@ -235,11 +246,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OneFixedDrive, NothingFoundSaysSoThenTurnsIdle) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\c\\x.txt", L"D:\\" + kMarker + L"\\not-a-marker.txt"}));
     Click(dialog().search);
-    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    ASSERT_NE(WaitForWindow(setup().Id(), ui::kInformationCaption), nullptr);
     EXPECT_TRUE(dialog().SearchingLook());  // idle only once the message is dismissed
     // The message belongs to the dialog, which carries the taskbar button
     // while its owner, the update window, is hidden.
-    const HWND message = WaitForWindow(setup().Id(), L"情報");
+    const HWND message = WaitForWindow(setup().Id(), ui::kInformationCaption);
     EXPECT_EQ(GetWindow(message, GW_OWNER), dialog().window);
     EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
     // Its only button is "中止(&A)": neither a default nor a cancel button,
@@ -255,7 +266,7 @@ TEST_F(OneFixedDrive, CancelTurnsIdleAtOnceAndReportsNothingFound) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt", L"D:\\c\\" + kMarker}));  // below the root: never reached
     Click(dialog().search);
     Click(dialog().search);
-    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    ASSERT_NE(WaitForWindow(setup().Id(), ui::kInformationCaption), nullptr);
     EXPECT_TRUE(dialog().Idle());  // before the message: the cancel changed the look at once
     EXPECT_EQ(dialog().Status(), L"検索中 D:\\");
     DismissNotFound();
@@ -273,7 +284,8 @@ TEST_F(OneFixedDrive, TheDialogKeepsTheTaskbarButtonWhileSearching) {
     Click(dialog().search);
     ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
     EXPECT_EQ(TaskbarWindows(setup().Id()), std::vector<HWND>{dialog().window});
-    EXPECT_TRUE(VisibleWindows(setup().Id(), L"情報").empty()) << "the search had ended: the check came too late";
+    EXPECT_TRUE(VisibleWindows(setup().Id(), ui::kInformationCaption).empty())
+        << "the search had ended: the check came too late";
     Click(dialog().search);
     DismissNotFound();
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
@@ -291,7 +303,7 @@ TEST_F(OneFixedDrive, DoubleClickOnCancelNestsASearch) {
         ASSERT_NO_FATAL_FAILURE(DismissNotFound());
     }
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
-    EXPECT_TRUE(VisibleWindows(setup().Id(), L"情報").empty());
+    EXPECT_TRUE(VisibleWindows(setup().Id(), ui::kInformationCaption).empty());
     EXPECT_EQ(ReadRecord(), std::nullopt);
 }
 
@@ -302,7 +314,7 @@ TEST_F(OneFixedDrive, CloseDuringASearchTakesEffectWhenItEnds) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\a\\b\\x.txt"}));
     Click(dialog().search);
     CloseFromTitleBar(dialog().window);
-    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    ASSERT_NE(WaitForWindow(setup().Id(), ui::kInformationCaption), nullptr);
     EXPECT_TRUE(IsWindowVisible(dialog().window));
     DismissNotFound();
     EXPECT_EQ(setup().WaitForExit(), 0u);
@@ -345,7 +357,7 @@ TEST_F(TwoFixedDrives, CloseDuringASearchThatFindsTheFolder) {
     ASSERT_TRUE(WaitHidden(dialog().window, kWholeWalk));
     EXPECT_EQ(dialog().Status(), L"検索中 E:\\\\Game");
     EXPECT_EQ(ReadRecord(), L"E:\\\\Game\\");
-    EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
+    EXPECT_NE(WaitForWindow(setup().Id(), UpdateCaption()), nullptr);
 }
 
 // A game folder deleted in Explorer stays in the drive's Recycle Bin with its
@@ -381,7 +393,7 @@ TEST_F(TwoFixedDrives, DeletedCopiesOnTheFirstDriveAreNotTheGame) {
             EXPECT_NE(status.rfind(folder, 0), 0u) << testing::PrintToString(status);
     EXPECT_EQ(ReadRecord(), L"E:\\\\Game\\");
     EXPECT_EQ(dialog().Status(), L"検索中 E:\\\\Game");
-    EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
+    EXPECT_NE(WaitForWindow(setup().Id(), UpdateCaption()), nullptr);
 }
 
 // A second click after a cancel, in the same message pass, starts a search
@@ -396,24 +408,24 @@ TEST_F(TwoFixedDrives, NestedSearchWithoutAHitHandsBackToTheOuterWalk) {
     ASSERT_TRUE(WaitUntil([&] { return WalkingTheBusyTree(dialog()); }));
     Click(dialog().search);  // cancel
     Click(dialog().search);  // a new search inside the cancelled one
-    const Box box(setup(), L"情報", kWholeWalk);
+    const Box box(setup(), ui::kInformationCaption, kWholeWalk);
     ASSERT_NE(box.window, nullptr);
     EXPECT_EQ(box.text, kNotFound);
     EXPECT_TRUE(dialog().SearchingLook()) << "the nested search reports before it turns idle";
     MakePath(L"E:\\Game\\" + kMarker);
-    box.Press(L"中止(&A)");
+    box.Press(ui::DlgButton::Abort);
     ASSERT_TRUE(WaitHidden(box.window));
 
     bool secondMessage = false;
     EXPECT_TRUE(WaitUntil(
         [&] {
-            secondMessage |= !VisibleWindows(setup().Id(), L"情報").empty();
+            secondMessage |= !VisibleWindows(setup().Id(), ui::kInformationCaption).empty();
             return !IsWindowVisible(dialog().window);
         },
         kWholeWalk));
     EXPECT_FALSE(secondMessage);
     EXPECT_EQ(ReadRecord(), L"E:\\\\Game\\");
-    EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
+    EXPECT_NE(WaitForWindow(setup().Id(), UpdateCaption()), nullptr);
 }
 
 using NonFixedDrives = SearchTest;
@@ -421,7 +433,7 @@ using NonFixedDrives = SearchTest;
 TEST_F(NonFixedDrives, MarkersOnlyOnRemovableNetworkAndCdDrivesAreNotFound) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\" + kMarker, L"E:\\Games\\" + kMarker, L"F:\\" + kMarker, L"G:\\empty\\"}));
     Click(dialog().search);
-    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    ASSERT_NE(WaitForWindow(setup().Id(), ui::kInformationCaption), nullptr);
     EXPECT_EQ(dialog().Status(), L"検索中 G:\\\\empty");  // only G: was walked
     DismissNotFound();
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
@@ -433,7 +445,7 @@ using NoFixedDrive = SearchTest;
 TEST_F(NoFixedDrive, ReportsAtOnceWithoutEnteringAnyFolder) {
     ASSERT_NO_FATAL_FAILURE(Start({}, L"C:\\"));  // there is no D:
     Click(dialog().search);
-    ASSERT_NE(WaitForWindow(setup().Id(), L"情報"), nullptr);
+    ASSERT_NE(WaitForWindow(setup().Id(), ui::kInformationCaption), nullptr);
     EXPECT_EQ(dialog().Status(), L"");
     DismissNotFound();
     EXPECT_TRUE(WaitUntil([&] { return dialog().Idle(); }));
@@ -441,27 +453,29 @@ TEST_F(NoFixedDrive, ReportsAtOnceWithoutEnteringAnyFolder) {
 
 // ---- the directory chooser --------------------------------------------------
 
-// The chooser of a running SETUP.EXE, opened from the dialog's "手動設定".
+// A control of the chooser by its ID in the chooser's table.
+HWND ControlOf(HWND chooser, const install::ChooserControl& control, const std::wstring& what) {
+    return testsupport::ControlOf(chooser, control.id, what);
+}
+
+// The chooser of a running SETUP.EXE, opened from the dialog's "手動設定";
+// it must come.
 struct Chooser {
     HWND window = nullptr;
     HWND edit = nullptr, tree = nullptr, files = nullptr, drives = nullptr;
+    HWND ok = nullptr, cancel = nullptr, help = nullptr;
 
-    Chooser(const ChildProcess& p, const Dialog& dialog) {
-        Click(dialog.manual);
-        window = WaitForWindow(p.Id(), kChooserCaption);
-        if (!window) return;
-        const auto edits = ChildrenOfClass(window, L"Edit");
-        const auto lists = ChildrenOfClass(window, L"ListBox");
-        const auto combos = ChildrenOfClass(window, L"ComboBox");
-        if (edits.size() != 1 || lists.size() != 2 || combos.size() != 1) return;
-        edit = edits[0];
-        tree = lists[0];
-        files = lists[1];
-        drives = combos[0];
-    }
-    bool Found() const { return edit != nullptr; }
+    Chooser(const ChildProcess& p, const Dialog& dialog)
+        : window((Click(dialog.manual), TheWindow(p.Id(), kChooser.caption))),
+          edit(ControlOf(window, kChooser.edit, L"edit box")),
+          tree(ControlOf(window, kChooser.tree, L"folder tree")),
+          files(ControlOf(window, kChooser.files, L"file list")),
+          drives(ControlOf(window, kChooser.drives, L"drive list")),
+          ok(ControlOf(window, kChooser.ok, L"button 「" + std::wstring(kChooser.ok.caption) + L"」")),
+          cancel(ControlOf(window, kChooser.cancel, L"button 「" + std::wstring(kChooser.cancel.caption) + L"」")),
+          help(ControlOf(window, kChooser.help, L"button 「" + std::wstring(kChooser.help.caption) + L"」")) {}
     void Type(const std::wstring& text) const { SetText(edit, text); }
-    void Ok() const { Click(ChildWithText(window, L"OK")); }
+    void Ok() const { Click(ok); }
     // Double-clicks the tree's row `index` (0: the drive root).
     void OpenRow(int index) const {
         const auto height = static_cast<int>(SendMessageW(tree, LB_GETITEMHEIGHT, 0, 0));
@@ -516,7 +530,6 @@ TEST_P(ChooserTyped, AcceptsOnlyAFolderHoldingTheMarker) {
     if (GetParam().prepare) GetParam().prepare();
     Start();
     const Chooser chooser(*setup_, *dialog_);
-    ASSERT_TRUE(chooser.Found());
     EXPECT_EQ(TextOf(chooser.edit), L"D:\\");  // the process's current folder
     EXPECT_EQ(FocusOf(chooser.window), chooser.tree);
     chooser.Type(GetParam().typed);
@@ -525,12 +538,12 @@ TEST_P(ChooserTyped, AcceptsOnlyAFolderHoldingTheMarker) {
     if (GetParam().record) {
         ASSERT_TRUE(WaitHidden(dialog_->window));
         EXPECT_EQ(ReadRecord(), GetParam().record);
-        EXPECT_NE(WaitForWindow(setup_->Id(), kUpdateCaption), nullptr);
+        EXPECT_NE(WaitForWindow(setup_->Id(), UpdateCaption()), nullptr);
     } else {
         // No message, no record: the dialog is back and takes clicks.
         EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
         EXPECT_TRUE(IsWindowVisible(dialog_->window));
-        EXPECT_TRUE(VisibleWindows(setup_->Id(), L"情報").empty());
+        EXPECT_TRUE(VisibleWindows(setup_->Id(), ui::kInformationCaption).empty());
         EXPECT_EQ(ReadRecord(), std::nullopt);
     }
 }
@@ -575,7 +588,6 @@ TEST_F(ChooserTest, FoldersOpenedInTheTreeAreRememberedAndChosen) {
     Start();
     {
         const Chooser chooser(*setup_, *dialog_);
-        ASSERT_TRUE(chooser.Found());
         // Centred on the screen (1024 x 768) from its outer size.
         RECT r;
         GetWindowRect(chooser.window, &r);
@@ -584,13 +596,12 @@ TEST_F(ChooserTest, FoldersOpenedInTheTreeAreRememberedAndChosen) {
         EXPECT_EQ(chooser.Rows(), 2);  // D:\ and Games
         chooser.OpenRow(1);
         ASSERT_TRUE(WaitUntil([&] { return TextOf(chooser.edit) == L"D:\\Games"; }));
-        Click(ChildWithText(chooser.window, L"キャンセル"));
+        Click(chooser.cancel);
         ASSERT_TRUE(WaitHidden(chooser.window));
     }
     EXPECT_EQ(ReadRecord(), std::nullopt);
 
     const Chooser again(*setup_, *dialog_);
-    ASSERT_TRUE(again.Found());
     EXPECT_EQ(TextOf(again.edit), L"D:\\Games");
     EXPECT_EQ(again.Rows(), 3);  // D:\, Games, Foo
     again.OpenRow(2);
@@ -608,10 +619,7 @@ TEST_F(ChooserTest, FoldersOpenedInTheTreeAreRememberedAndChosen) {
 TEST_F(ChooserTest, KeyboardReachesEveryControl) {
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\", L"D:\\Tools\\"}));
     const Chooser c(*setup_, *dialog_);
-    ASSERT_TRUE(c.Found());
-    const HWND ok = ChildWithText(c.window, L"OK");
-    const HWND cancel = ChildWithText(c.window, L"キャンセル");
-    const HWND help = ChildWithText(c.window, L"ヘルプ(&H)");
+    const HWND ok = c.ok, cancel = c.cancel, help = c.help;
     ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.tree; }));
 
     const std::vector<HWND> tabOrder = {c.drives, ok, cancel, help, c.edit, c.tree};
@@ -629,16 +637,26 @@ TEST_F(ChooserTest, KeyboardReachesEveryControl) {
     EXPECT_EQ(start, 0u);
     EXPECT_EQ(end, static_cast<DWORD>(TextOf(c.edit).size()));
 
+    // The letter each label underlines, as its table spells it, in lower case
+    // as the keyboard sends it.
+    const auto underlined = [](const install::ChooserLabel& label) {
+        const std::wstring caption = label.caption;
+        const auto amp = caption.find(L'&');
+        return amp + 1 < caption.size() ? static_cast<wchar_t>(towlower(caption[amp + 1])) : L'\0';
+    };
     const struct {
         wchar_t letter;
         HWND target;
-    } accelerators[] = {{L'd', c.tree}, {L'r', c.drives}, {L'n', c.edit}};
+    } accelerators[] = {{underlined(kChooser.treeLabel), c.tree},
+                        {underlined(kChooser.drivesLabel), c.drives},
+                        {underlined(kChooser.nameLabel), c.edit}};
     for (const auto& a : accelerators) {
+        ASSERT_NE(a.letter, L'\0') << "a label without an underlined letter";
         PostMessageW(FocusOf(c.window), WM_SYSCHAR, a.letter, 1 << 29);
         EXPECT_TRUE(WaitUntil([&] { return FocusOf(c.window) == a.target; })) << "Alt+" << static_cast<char>(a.letter);
     }
 
-    PostMessageW(FocusOf(c.window), WM_SYSCHAR, L'd', 1 << 29);
+    PostMessageW(FocusOf(c.window), WM_SYSCHAR, accelerators[0].letter, 1 << 29);
     ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.window) == c.tree; }));
     const auto selected = SendMessageW(c.tree, LB_GETCURSEL, 0, 0);
     PressKey(c.tree, VK_DOWN);
@@ -672,13 +690,12 @@ TEST_F(ChooserTest, CancelEscapeAndTheCloseBoxChooseNothing) {
     MakePath(L"D:\\" + kMarker);
     Start();
     const std::vector<std::function<void(const Chooser&)>> ways = {
-        [](const Chooser& c) { Click(ChildWithText(c.window, L"キャンセル")); },
+        [](const Chooser& c) { Click(c.cancel); },
         [](const Chooser& c) { PressKey(c.tree, VK_ESCAPE); },
         [](const Chooser& c) { CloseFromTitleBar(c.window); },
     };
     for (std::size_t i = 0; i < ways.size(); ++i) {
         const Chooser chooser(*setup_, *dialog_);
-        ASSERT_TRUE(chooser.Found()) << "way " << i;
         EXPECT_EQ(GetWindow(chooser.window, GW_OWNER), dialog_->window);
         EXPECT_EQ(TaskbarWindows(setup_->Id()), std::vector<HWND>{dialog_->window}) << "way " << i;
         ways[i](chooser);
@@ -694,15 +711,14 @@ TEST_F(ChooserTest, CancelEscapeAndTheCloseBoxChooseNothing) {
 TEST_F(ChooserTest, MissingFolderIsCreatedOnlyAfterYes) {
     Start();
     const Chooser chooser(*setup_, *dialog_);
-    ASSERT_TRUE(chooser.Found());
     chooser.Type(L"D:\\New\\Sub");
     chooser.Ok();
     {
-        const Box ask(*setup_, L"確認");
+        const Box ask(*setup_, ui::kConfirmationCaption);
         ASSERT_NE(ask.window, nullptr);
         EXPECT_EQ(ask.text, L"指定されたディレクトリが存在しません。作成しますか？");
-        EXPECT_EQ(ask.buttons, (std::vector<std::wstring>{L"はい(&Y)", L"いいえ(&N)"}));
-        ask.Press(L"いいえ(&N)");
+        EXPECT_EQ(ask.buttons, Captions({ui::DlgButton::Yes, ui::DlgButton::No}));
+        ask.Press(ui::DlgButton::No);
         ASSERT_TRUE(WaitHidden(ask.window));
     }
     EXPECT_TRUE(IsWindowVisible(chooser.window));
@@ -710,9 +726,9 @@ TEST_F(ChooserTest, MissingFolderIsCreatedOnlyAfterYes) {
     EXPECT_FALSE(FolderExists(L"D:\\New"));
 
     chooser.Ok();
-    const Box ask(*setup_, L"確認");
+    const Box ask(*setup_, ui::kConfirmationCaption);
     ASSERT_NE(ask.window, nullptr);
-    ask.Press(L"はい(&Y)");
+    ask.Press(ui::DlgButton::Yes);
     ASSERT_TRUE(WaitHidden(chooser.window));
     EXPECT_TRUE(WaitUntil([] { return FolderExists(L"D:\\New\\Sub"); }));  // made once the chooser is gone
     EXPECT_TRUE(WaitUntil([&] { return Enabled(dialog_->window); }));
@@ -728,7 +744,6 @@ TEST_F(ChooserTest, RecordThatCannotBeWrittenLeavesTheDialogOpen) {
     ASSERT_TRUE(denied.Denies());
     ASSERT_NO_FATAL_FAILURE(Start({L"D:\\Games\\Foo\\" + kMarker}));
     const Chooser chooser(*setup_, *dialog_);
-    ASSERT_TRUE(chooser.Found());
     chooser.Type(L"D:\\Games\\Foo");
     chooser.Ok();
 
@@ -749,12 +764,11 @@ TEST_F(ChooserTest, RecordThatCannotBeWrittenLeavesTheDialogOpen) {
 TEST_F(ChooserTest, EmptyPathConfirmedGivesTheCreationError) {
     Start();
     const Chooser chooser(*setup_, *dialog_);
-    ASSERT_TRUE(chooser.Found());
     chooser.Type(L"");
     chooser.Ok();
-    const Box ask(*setup_, L"確認");
+    const Box ask(*setup_, ui::kConfirmationCaption);
     ASSERT_NE(ask.window, nullptr);
-    ask.Press(L"はい(&Y)");
+    ask.Press(ui::DlgButton::Yes);
     ASSERT_TRUE(WaitHidden(ask.window));
 
     // The error box by its caption, the program's title: no other box of the
@@ -784,7 +798,7 @@ TEST_F(OneFixedDrive, EnterOnTheFocusedSearchButtonSearches) {
     PressKey(dialog().search, VK_RETURN);
     ASSERT_TRUE(WaitHidden(dialog().window));
     EXPECT_EQ(ReadRecord(), L"D:\\\\Games\\Foo\\");
-    EXPECT_NE(WaitForWindow(setup().Id(), kUpdateCaption), nullptr);
+    EXPECT_NE(WaitForWindow(setup().Id(), UpdateCaption()), nullptr);
 }
 
 // In the chooser the focused button is the active one, and while the focus is
@@ -795,8 +809,7 @@ TEST_F(ChooserTest, EnterClicksTheActiveButton) {
     Start();
     {
         const Chooser c(*setup_, *dialog_);
-        ASSERT_TRUE(c.Found());
-        const HWND cancel = ChildWithText(c.window, L"キャンセル");
+        const HWND cancel = c.cancel;
         ASSERT_TRUE(TabTo(c.window, cancel));
         EXPECT_TRUE(WaitDrawnAsDefault(c.window, cancel));
         PressKey(cancel, VK_RETURN);
@@ -805,10 +818,7 @@ TEST_F(ChooserTest, EnterClicksTheActiveButton) {
         EXPECT_EQ(ReadRecord(), std::nullopt);
     }
     const Chooser c(*setup_, *dialog_);
-    ASSERT_TRUE(c.Found());
-    const HWND ok = ChildWithText(c.window, L"OK");
-    const HWND cancel = ChildWithText(c.window, L"キャンセル");
-    const HWND help = ChildWithText(c.window, L"ヘルプ(&H)");
+    const HWND ok = c.ok, cancel = c.cancel, help = c.help;
     const auto drawnAsActive = [&](HWND button) {
         if (button) return WaitDrawnAsDefault(c.window, button);
         return WaitUntil([&] { return ButtonsDrawnAsDefault(c.window).empty(); });
@@ -829,9 +839,9 @@ TEST_F(ChooserTest, EnterClicksTheActiveButton) {
     // Enter on ヘルプ: the help box, whose OK is the active button.
     ASSERT_TRUE(TabTo(c.window, help));
     PressKey(help, VK_RETURN);
-    const Box info(*setup_, L"情報");
+    const Box info(*setup_, ui::kInformationCaption);
     ASSERT_NE(info.window, nullptr) << "Enter on ヘルプ(&H)";
-    EXPECT_TRUE(WaitDrawnAsDefault(info.window, ChildWithText(info.window, L"OK")));
+    EXPECT_TRUE(WaitDrawnAsDefault(info.window, info.Button(ui::DlgButton::Ok)));
     PressKey(FocusOf(info.window), VK_RETURN);
     ASSERT_TRUE(WaitHidden(info.window));
 
@@ -850,14 +860,13 @@ TEST_F(ChooserTest, EnterClicksTheActiveButton) {
 TEST_F(ChooserTest, EnterOnTheConfirmationAnswersWithTheFocusedButton) {
     Start();
     const Chooser chooser(*setup_, *dialog_);
-    ASSERT_TRUE(chooser.Found());
     chooser.Type(L"D:\\New\\Sub");
     chooser.Ok();
     {
-        const Box ask(*setup_, L"確認");
+        const Box ask(*setup_, ui::kConfirmationCaption);
         ASSERT_NE(ask.window, nullptr);
-        const HWND yes = ChildWithText(ask.window, L"はい(&Y)");
-        const HWND no = ChildWithText(ask.window, L"いいえ(&N)");
+        const HWND yes = ask.Button(ui::DlgButton::Yes);
+        const HWND no = ask.Button(ui::DlgButton::No);
         ASSERT_TRUE(WaitUntil([&] { return FocusOf(ask.window) == yes; }));
         EXPECT_TRUE(WaitDrawnAsDefault(ask.window, yes));
         ASSERT_TRUE(TabTo(ask.window, no));
@@ -870,9 +879,9 @@ TEST_F(ChooserTest, EnterOnTheConfirmationAnswersWithTheFocusedButton) {
     EXPECT_FALSE(FolderExists(L"D:\\New"));
 
     chooser.Ok();
-    const Box ask(*setup_, L"確認");
+    const Box ask(*setup_, ui::kConfirmationCaption);
     ASSERT_NE(ask.window, nullptr);
-    const HWND yes = ChildWithText(ask.window, L"はい(&Y)");
+    const HWND yes = ask.Button(ui::DlgButton::Yes);
     ASSERT_TRUE(WaitUntil([&] { return FocusOf(ask.window) == yes; }));
     PressKey(yes, VK_RETURN);
     ASSERT_TRUE(WaitHidden(chooser.window));

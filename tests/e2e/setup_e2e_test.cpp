@@ -13,9 +13,12 @@
 
 #include <set>
 
+#include "install/chooser.h"
+#include "install/folder_dialog.h"
 #include "os/unicode.h"
 #include "payload/update/errors.h"
 #include "product/names.h"
+#include "shell/update_window.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/registry.h"
 #include "tests/windows/support/setup_exe.h"
@@ -26,9 +29,12 @@ namespace {
 
 using namespace testsupport;
 
-const std::wstring kUpdateCaption = L"トルヴェリン・アップデーター";
-const std::wstring kDialogCaption = L"インストール先不明";
-const std::wstring kChooserCaption = L"ディレクトリの選択";
+// The windows by their captions, their controls by their IDs: both from
+// their layout tables, which are made as the program starts (so read from
+// functions, not into other globals).
+std::wstring UpdateCaption() { return shell::UpdateWindow::kLayout.caption; }
+std::wstring DialogCaption() { return install::FolderDialog::kLayout.caption; }
+const std::wstring kChooserCaption = install::kChooserLayout.caption;
 const std::wstring kDone = L"アップデート完了しました";  // the completion message
 const std::vector<unsigned char> kOldGame = {'o', 'l', 'd', ' ', 'g', 'a', 'm', 'e'};
 const std::wstring kGame = product::kGameExecutable<wchar_t>.text;
@@ -50,43 +56,42 @@ std::wstring UnusedDriveLetter() {
 std::wstring g_setup, g_carried;
 std::wstring g_checkedSetup, g_oldGame;  // empty when not given
 
+// The window, which must come, and its controls.
 struct UpdateWindow {
+    using Table = shell::UpdateWindow;
     HWND hwnd = nullptr, image = nullptr, start = nullptr, exit = nullptr, change = nullptr;
-    explicit UpdateWindow(DWORD pid) : hwnd(WaitForWindow(pid, kUpdateCaption)) {
-        if (!hwnd) return;
-        start = ChildWithText(hwnd, L"アップデート開始");
-        exit = ChildWithText(hwnd, L"終了");
-        change = ChildWithText(hwnd, L"アップデート先変更");
-        for (HWND h : Children(hwnd)) {
-            if (ClassOf(h) != L"Button") image = h;
-        }
-    }
+    explicit UpdateWindow(DWORD pid)
+        : hwnd(TheWindow(pid, UpdateCaption())),
+          image(ControlOf(hwnd, Table::kLayout, &Table::banner)),
+          start(ControlOf(hwnd, Table::kLayout, &Table::startButton)),
+          exit(ControlOf(hwnd, Table::kLayout, &Table::exitButton)),
+          change(ControlOf(hwnd, Table::kLayout, &Table::changeFolderButton)) {}
 };
 
 struct FolderDialog {
+    using Table = install::FolderDialog;
     HWND hwnd = nullptr, search = nullptr, manual = nullptr, exit = nullptr;
-    explicit FolderDialog(DWORD pid) : hwnd(WaitForWindow(pid, kDialogCaption)) {
-        if (!hwnd) return;
-        search = ChildWithText(hwnd, L"自動検索");
-        manual = ChildWithText(hwnd, L"手動設定");
-        exit = ChildWithText(hwnd, L"終了");
-    }
+    explicit FolderDialog(DWORD pid)
+        : hwnd(TheWindow(pid, DialogCaption())),
+          search(ControlOf(hwnd, Table::kLayout, &Table::searchButton)),
+          manual(ControlOf(hwnd, Table::kLayout, &Table::manualButton)),
+          exit(ControlOf(hwnd, Table::kLayout, &Table::exitButton)) {}
 };
 
-// The information dialog: its text is the label that is not a button.
+// The information box: its text, and the captions of the buttons it shows.
 struct InfoDialog {
     HWND hwnd = nullptr;
     std::wstring text;
     std::vector<std::wstring> buttons;
-    explicit InfoDialog(DWORD pid) : hwnd(WaitForWindow(pid, L"情報")) {
-        if (!hwnd) return;
+    explicit InfoDialog(DWORD pid)
+        : hwnd(TheWindow(pid, ui::kInformationCaption)), text(TextOf(ControlOf(hwnd, ui::kDlgTextId, L"text"))) {
         for (HWND h : Children(hwnd)) {
-            const std::wstring cls = ClassOf(h);
-            if (cls == L"Button") buttons.push_back(TextOf(h));
-            if (cls == L"Static") text = TextOf(h);
+            if (ClassOf(h) == L"Button") buttons.push_back(TextOf(h));
         }
     }
+    HWND Ok() const { return ButtonOf(hwnd, ui::DlgButton::Ok); }
 };
+const std::vector<std::wstring> kOkAlone = {ui::DefOf(ui::DlgButton::Ok).caption};
 
 // The first control has the focus when the window opens, and Tab walks the
 // others in order and comes back to it.
@@ -100,13 +105,32 @@ void ExpectTabOrder(HWND window, std::initializer_list<HWND> order) {
     }
 }
 
-bool Same(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 std::string Show(const RECT& r) {
     return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
            std::to_string(r.bottom) + ")";
+}
+
+// Every control of a window made from its layout table, read from outside at
+// 96 dpi: a button's or a label's text is the table's caption, its place the
+// table's (a label's corner: it takes the size of its text), and it lies
+// inside the client area. (A picture's text is what screen readers say.)
+template <class F>
+void ExpectAsItsTable(HWND window, const ui::FormDef<F>& table) {
+    const RECT client = ClientRectOf(window);
+    for (const ui::ControlDef<F>& c : table.controls) {
+        const HWND h = ControlOf(window, table, c.member);
+        const std::string name = "「" + os::Narrow(c.caption) + "」 (ID " + std::to_string(c.id) + ")";
+        if (!std::holds_alternative<ui::Image * F::*>(c.member)) {
+            EXPECT_TRUE(TextOf(h) == c.caption) << name << " reads 「" << os::Narrow(TextOf(h)) << "」";
+        }
+        const RECT r = RectInParent(h);
+        const bool label = std::holds_alternative<ui::Label * F::*>(c.member);
+        const RECT expected{c.left, c.top, label ? r.right : c.left + c.width, label ? r.bottom : c.top + c.height};
+        EXPECT_TRUE(r.left == expected.left && r.top == expected.top && r.right == expected.right &&
+                    r.bottom == expected.bottom)
+            << name << ": " << Show(r) << ", the table " << Show(expected);
+        EXPECT_TRUE(r.right <= client.right && r.bottom <= client.bottom) << name << " overruns the client area";
+    }
 }
 
 // Where a window of the given outer size sits when centred, for the screens
@@ -152,9 +176,8 @@ protected:
     // The completion message confirmed, the program ended.
     static void ConfirmCompletion(const ChildProcess& p) {
         InfoDialog info(p.Id());
-        ASSERT_TRUE(info.hwnd) << "no completion message";
         EXPECT_EQ(info.text, kDone);
-        Click(ChildWithText(info.hwnd, L"OK"));
+        Click(info.Ok());
         EXPECT_EQ(p.WaitForExit(), 0u);
     }
     static Bytes Payload() { return g_carried.empty() ? CarriedGame(g_setup) : ReadFileBytes(g_carried); }
@@ -166,13 +189,13 @@ protected:
         EXPECT_EQ(box.caption, L"Setup");
         EXPECT_EQ(WaitForIconHue(box.hwnd), IconHue::Red);
         EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the box disables the program's windows";
-        Click(GetDlgItem(box.hwnd, IDOK));
+        Click(box.Ok());
         EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(w.start) != FALSE; })) << "buttons usable";
         EXPECT_TRUE(IsWindowEnabled(w.change));
         EXPECT_TRUE(IsWindowEnabled(w.exit));
         EXPECT_TRUE(WaitUntil([&] { return FocusOf(w.hwnd) == focus; })) << "the focus on the button that helps";
         EXPECT_TRUE(WaitDrawnAsDefault(w.hwnd, focus)) << "and drawn as the one Enter clicks";
-        EXPECT_FALSE(WaitForWindow(p.Id(), L"情報", 500ms)) << "no completion message";
+        EXPECT_FALSE(WaitForWindow(p.Id(), ui::kInformationCaption, 500ms)) << "no completion message";
         return box.text;
     }
 
@@ -183,7 +206,6 @@ TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
     SetRecord(game.Path() + L"\\");
     ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
-    ASSERT_TRUE(w.hwnd && w.start && w.exit && w.change && w.image);
 
     // The client area at 96 dpi; in Wine's own frame the window is 538 x 291.
     const RECT client = ClientRectOf(w.hwnd);
@@ -196,20 +218,7 @@ TEST_F(SetupE2E, UpdateWindowLayoutFocusAndTabOrder) {
     const LONG style = GetWindowLongW(w.hwnd, GWL_STYLE);
     for (LONG bit : {WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX}) EXPECT_TRUE(style & bit) << bit;
 
-    struct {
-        HWND h;
-        RECT r;
-    } controls[] = {
-        {w.image, {8, 8, 520, 201}},
-        {w.start, {8, 216, 121, 249}},
-        {w.exit, {432, 216, 515, 249}},
-        {w.change, {296, 216, 409, 249}},
-    };
-    for (const auto& c : controls) {
-        EXPECT_TRUE(Same(RectInParent(c.h), c.r)) << Show(RectInParent(c.h)) << " vs " << Show(c.r);
-        EXPECT_LE(c.r.right, client.right);
-        EXPECT_LE(c.r.bottom, client.bottom);
-    }
+    ExpectAsItsTable(w.hwnd, shell::UpdateWindow::kLayout);
     for (HWND b : {w.start, w.exit, w.change}) EXPECT_TRUE(IsWindowEnabled(b));
 
     // Focus starts on the start button; Tab runs start, exit, change. What
@@ -224,7 +233,6 @@ TEST_F(SetupE2E, BannerGradientAndText) {
     SetRecord(game.Path() + L"\\");
     ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
-    ASSERT_TRUE(w.image);
     ASSERT_TRUE(WaitUntil([&] { return Snapshot(w.image).At(505, 0) == RGB(0, 0, 255); })) << "banner not painted";
     const Snapshot shot(w.image);
     ASSERT_EQ(shot.Width(), 512);
@@ -306,7 +314,6 @@ TEST_F(SetupE2E, ScreenReadersNameEveryControl) {
     SetRecord(game.Path() + L"\\");
     ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
-    ASSERT_TRUE(w.image && w.start && w.exit && w.change);
     EXPECT_EQ(AccessibleName(w.image),
               L"『蒼環トルヴェリン』をお買い求めいただき、まことありがとうございます。\r\n"
               L"このたびは、不具合により、お客様各位にご迷惑をおかけいたしました\r\n"
@@ -314,9 +321,10 @@ TEST_F(SetupE2E, ScreenReadersNameEveryControl) {
               L"[アップデート開始] ボタンでアップデートを開始します。\r\n"
               L"※アップデート適用後、セーブデータは引き続き利用できますが、\r\n"
               L"　稀に表示の不具合などがみられることがあります。ご了承ください。");
-    EXPECT_EQ(AccessibleName(w.start), L"アップデート開始");
-    EXPECT_EQ(AccessibleName(w.exit), L"終了");
-    EXPECT_EQ(AccessibleName(w.change), L"アップデート先変更");
+    using Table = shell::UpdateWindow;
+    EXPECT_EQ(AccessibleName(w.start), RowOf(Table::kLayout, &Table::startButton).caption);
+    EXPECT_EQ(AccessibleName(w.exit), RowOf(Table::kLayout, &Table::exitButton).caption);
+    EXPECT_EQ(AccessibleName(w.change), RowOf(Table::kLayout, &Table::changeFolderButton).caption);
     // Screen readers take the children in the window's order: the banner first.
     EXPECT_EQ(AccessibleChildCount(w.hwnd), 4);
     EXPECT_EQ(GetWindow(w.hwnd, GW_CHILD), w.image);
@@ -325,7 +333,6 @@ TEST_F(SetupE2E, ScreenReadersNameEveryControl) {
     // empty while no search runs).
     Click(w.change);
     FolderDialog d(p.Id());
-    ASSERT_TRUE(d.manual && d.exit);
     int named = 0;
     for (HWND h : Children(d.hwnd)) {
         const std::wstring text = TextOf(h);
@@ -338,35 +345,52 @@ TEST_F(SetupE2E, ScreenReadersNameEveryControl) {
     // a screen reader names them; the labels and buttons by their text,
     // without the accelerator's "&".
     Click(d.manual);
-    const HWND chooser = WaitForWindow(p.Id(), kChooserCaption);
-    ASSERT_TRUE(chooser);
-    const std::wstring name = L"ディレクトリ名(N):", tree = L"ディレクトリ(D):", files = L"ファイル(F): (*.*)",
-                       drives = L"ドライブ(R):";
+    const HWND chooser = TheWindow(p.Id(), kChooserCaption);
+    // Captions as the table gives them, without the accelerator's "&".
+    const auto spoken = [](const wchar_t* caption) {
+        std::wstring name;
+        for (const wchar_t* c = caption; *c; ++c) {
+            if (*c != L'&') name += *c;
+        }
+        return name;
+    };
+    const install::ChooserLayout& l = install::kChooserLayout;
+    const std::wstring name = spoken(l.nameLabel.caption), tree = spoken(l.treeLabel.caption),
+                       files = spoken(l.filesLabel.caption), drives = spoken(l.drivesLabel.caption);
     const struct {
+        int id;
         const wchar_t* cls;
         std::wstring name;
     } expected[] = {
-        {L"Static", name},          {L"Edit", name},           {L"Static", tree},
-        {L"ListBox", tree},         {L"Static", files},        {L"ListBox", files},
-        {L"Static", drives},        {L"ComboBox", drives},     {L"Button", L"OK"},
-        {L"Button", L"キャンセル"}, {L"Button", L"ヘルプ(H)"},
+        {l.nameLabel.id, L"Static", name},
+        {l.edit.id, L"Edit", name},
+        {l.treeLabel.id, L"Static", tree},
+        {l.tree.id, L"ListBox", tree},
+        {l.filesLabel.id, L"Static", files},
+        {l.files.id, L"ListBox", files},
+        {l.drivesLabel.id, L"Static", drives},
+        {l.drives.id, L"ComboBox", drives},
+        {l.ok.id, L"Button", spoken(l.ok.caption)},
+        {l.cancel.id, L"Button", spoken(l.cancel.caption)},
+        {l.help.id, L"Button", spoken(l.help.caption)},
     };
     const std::vector<HWND> controls = Children(chooser);
     ASSERT_EQ(controls.size(), std::size(expected));
     for (std::size_t i = 0; i < controls.size(); ++i) {
+        EXPECT_EQ(GetDlgCtrlID(controls[i]), expected[i].id) << "the window's order, " << i;
         EXPECT_EQ(ClassOf(controls[i]), expected[i].cls) << i;
         const std::wstring spoken = AccessibleName(controls[i]);
         // Wine 8's oleacc names a drop-down list by its window text, which
         // is its selection, never by its label: the label before it in the
         // window's order is what Windows and later Wines name it by.
         if (ClassOf(controls[i]) == L"ComboBox" && spoken != expected[i].name) {
-            EXPECT_EQ(TextOf(GetWindow(controls[i], GW_HWNDPREV)), L"ドライブ(&R):")
+            EXPECT_EQ(TextOf(GetWindow(controls[i], GW_HWNDPREV)), l.drivesLabel.caption)
                 << "the label before the drive list";
             continue;
         }
         EXPECT_EQ(spoken, expected[i].name) << i << " " << os::Narrow(ClassOf(controls[i]));
     }
-    Click(ChildWithText(chooser, L"キャンセル"));
+    Click(ControlOf(chooser, l.cancel.id, L"button 「" + std::wstring(l.cancel.caption) + L"」"));
     ASSERT_TRUE(WaitHidden(chooser));
     Click(d.exit);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
@@ -384,19 +408,17 @@ TEST_F(SetupE2E, WholeUpdate) {
         SetRecord(game.Path() + L"\\");
         ChildProcess p = StartIdle(Exe());
         UpdateWindow w(p.Id());
-        ASSERT_TRUE(w.start);
         EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "the update window";
         Click(w.start);
         InfoDialog info(p.Id());
-        ASSERT_TRUE(info.hwnd) << "no completion message";
         EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "the completion message over it";
         EXPECT_EQ(info.text, kDone);
-        EXPECT_EQ(info.buttons, std::vector<std::wstring>{L"OK"});
+        EXPECT_EQ(info.buttons, kOkAlone);
         for (HWND b : {w.start, w.exit, w.change}) EXPECT_FALSE(IsWindowEnabled(b));
         const RECT box = WindowRectOf(info.hwnd);
         EXPECT_EQ(box.left, (GetSystemMetrics(SM_CXSCREEN) - (box.right - box.left)) / 2) << "centred";
         switch (how) {
-            case Dismiss::ClickOk: Click(ChildWithText(info.hwnd, L"OK")); break;
+            case Dismiss::ClickOk: Click(info.Ok()); break;
             case Dismiss::Enter: PressKey(FocusOf(info.hwnd), VK_RETURN); break;
             case Dismiss::Escape: PressKey(FocusOf(info.hwnd), VK_ESCAPE); break;
             case Dismiss::CloseBox: CloseFromTitleBar(info.hwnd); break;
@@ -414,7 +436,6 @@ TEST_F(SetupE2E, GameHeldOpenForAMomentAfterTheStartIsStillUpdated) {
     SetRecord(game.Path() + L"\\");
     ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
-    ASSERT_TRUE(w.start);
     {
         const os::UniqueFile held(CreateFileW((game / kGame).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                               FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -433,7 +454,6 @@ TEST_F(SetupE2E, SecondCopyEndsSilentlyAndFirstCarriesOn) {
     {
         ChildProcess first = StartIdle(Exe());
         UpdateWindow w(first.Id());
-        ASSERT_TRUE(w.hwnd);
         ChildProcess second = StartIdle(Exe());
         bool secondShowedWindow = false;
         EXPECT_TRUE(WaitUntil([&] {
@@ -450,7 +470,6 @@ TEST_F(SetupE2E, SecondCopyEndsSilentlyAndFirstCarriesOn) {
     // Once the first has ended, the guard is free again.
     ChildProcess again = StartIdle(Exe());
     UpdateWindow w(again.Id());
-    ASSERT_TRUE(w.hwnd);
     CloseFromTitleBar(w.hwnd);
     EXPECT_EQ(again.WaitForExit(), 0u);
 }
@@ -485,8 +504,7 @@ TEST_F(SetupE2E, GuardNameHeldByAnotherProgramEndsSilently) {
 TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
     ChildProcess p = StartIdle(Exe());
     FolderDialog d(p.Id());
-    ASSERT_TRUE(d.hwnd && d.search && d.manual && d.exit);
-    EXPECT_TRUE(TopLevelWindows(p.Id(), kUpdateCaption, true).empty()) << "the dialog comes alone";
+    EXPECT_TRUE(TopLevelWindows(p.Id(), UpdateCaption(), true).empty()) << "the dialog comes alone";
     // Its owner, the update window, is hidden: the dialog carries the
     // program's taskbar button itself.
     EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{d.hwnd});
@@ -501,27 +519,7 @@ TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
     EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     EXPECT_TRUE(style & WS_SYSMENU);
 
-    struct {
-        const wchar_t* text;
-        int left, top;
-    } labels[] = {
-        {L"インストールが正常に行われていないか、ドライブ構成が変更されたなどの理由", 8, 16},
-        {L"により、ここでインストール先フォルダを指定していただく必要がございます。", 8, 32},
-        {L"・[自動検索] では多少時間がかかります。", 8, 56},
-        {L"・固定ディスク（通常のハードディスク）以外にインストールされている場合、", 8, 72},
-        {L"[手動設定] を行う必要があります。", 16, 88},
-    };
-    for (const auto& l : labels) {
-        HWND h = ChildWithText(d.hwnd, l.text);
-        ASSERT_TRUE(h) << "missing label";
-        const RECT r = RectInParent(h);
-        EXPECT_EQ(r.left, l.left);
-        EXPECT_EQ(r.top, l.top);
-        EXPECT_LE(r.right, client.right) << "label overruns the dialog";
-    }
-    EXPECT_TRUE(Same(RectInParent(d.search), RECT{8, 112, 97, 145}));
-    EXPECT_TRUE(Same(RectInParent(d.manual), RECT{120, 112, 211, 145}));
-    EXPECT_TRUE(Same(RectInParent(d.exit), RECT{328, 112, 409, 145}));
+    ExpectAsItsTable(d.hwnd, install::FolderDialog::kLayout);
     // Enter on the focused search button would search every fixed drive, Z:
     // (the host) included: the search tests press it in their drive layouts.
     ExpectTabOrder(d.hwnd, {d.search, d.manual, d.exit});
@@ -529,7 +527,7 @@ TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
     bool updateWindowShown = false;
     Click(d.exit);
     EXPECT_TRUE(WaitUntil([&] {
-        updateWindowShown |= !TopLevelWindows(p.Id(), kUpdateCaption, true).empty();
+        updateWindowShown |= !TopLevelWindows(p.Id(), UpdateCaption(), true).empty();
         return !p.Running();
     }));
     EXPECT_FALSE(updateWindowShown);
@@ -539,11 +537,9 @@ TEST_F(SetupE2E, NoRecordShowsTheDialogAloneAndExitEndsTheProgram) {
 TEST_F(SetupE2E, RecordWrittenWhileTheDialogShowsBringsUpTheWindow) {
     ChildProcess p = StartIdle(Exe());
     FolderDialog d(p.Id());
-    ASSERT_TRUE(d.exit);
     SetRecord(game.Path() + L"\\");
     Click(d.exit);
     UpdateWindow w(p.Id());
-    ASSERT_TRUE(w.hwnd);
     EXPECT_FALSE(IsWindowVisible(d.hwnd));
     UpdateToTheEnd(p, w);
     EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
@@ -585,7 +581,6 @@ TEST_F(SetupE2E, OnlyTheGamesFolderIsWritten) {
         SetRecord(recorded);
         ChildProcess p = StartIdle(Exe());
         UpdateWindow w(p.Id());
-        ASSERT_TRUE(w.start);
         Click(w.start);
         if (row.folder == Folder::Game || row.folder == Folder::MarkerOnly) {
             ASSERT_NO_FATAL_FAILURE(ConfirmCompletion(p));
@@ -620,20 +615,16 @@ TEST_F(SetupE2E, MissingFolderThenTheGamesFolderChosenThenUpdatedInOneRun) {
     SetRecord(missing);
     ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
-    ASSERT_TRUE(w.start);
     Click(w.start);
     const std::wstring text = RefusedUpdateText(p, w, w.change);
     EXPECT_EQ(text.substr(text.rfind(L'\n') + 1), kPointAtTheGame);
     PressKey(w.change, VK_RETURN);
     FolderDialog d(p.Id());
-    ASSERT_TRUE(d.manual);
     Click(d.manual);
-    const HWND chooser = WaitForWindow(p.Id(), kChooserCaption);
-    ASSERT_TRUE(chooser);
-    const std::vector<HWND> edits = ChildrenOfClass(chooser, L"Edit");
-    ASSERT_EQ(edits.size(), 1u);
-    SetText(edits[0], game.Path());
-    Click(ChildWithText(chooser, L"OK"));
+    const HWND chooser = TheWindow(p.Id(), kChooserCaption);
+    const install::ChooserLayout& l = install::kChooserLayout;
+    SetText(ControlOf(chooser, l.edit.id, L"edit box"), game.Path());
+    Click(ControlOf(chooser, l.ok.id, L"button 「" + std::wstring(l.ok.caption) + L"」"));
     ASSERT_TRUE(WaitHidden(chooser));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
     EXPECT_EQ(ReadRecord(), game.Path() + L"\\");
@@ -655,10 +646,8 @@ TEST_F(SetupE2E, ChangeOfDestinationTakesEffectAtOnce) {
         SetRecord(game.Path() + L"\\");
         ChildProcess p = StartIdle(Exe());
         UpdateWindow w(p.Id());
-        ASSERT_TRUE(w.change);
         Click(w.change);
         FolderDialog d(p.Id());
-        ASSERT_TRUE(d.exit);
         EXPECT_FALSE(IsWindowEnabled(w.hwnd)) << "the dialog is modal";
         EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{w.hwnd}) << "one button, the update window's";
         switch (change) {
@@ -688,22 +677,20 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
     MessageBoxView box = WaitForMessageBox(p.Id());
     ASSERT_TRUE(box.hwnd);
     EXPECT_EQ(box.text, typeError);
-    EXPECT_TRUE(TopLevelWindows(p.Id(), kUpdateCaption, true).empty());
+    EXPECT_TRUE(TopLevelWindows(p.Id(), UpdateCaption(), true).empty());
     EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{box.hwnd}) << "the error box at start-up";
-    Click(GetDlgItem(box.hwnd, IDOK));
+    Click(box.Ok());
 
     FolderDialog d(p.Id());
-    ASSERT_TRUE(d.exit);
     EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{d.hwnd});
     Click(d.exit);
     box = WaitForMessageBox(p.Id());
     ASSERT_TRUE(box.hwnd);
     EXPECT_EQ(box.text, typeError);
     EXPECT_EQ(TaskbarWindows(p.Id()), std::vector<HWND>{box.hwnd}) << "the error box with every window hidden";
-    Click(GetDlgItem(box.hwnd, IDOK));
+    Click(box.Ok());
 
     UpdateWindow w(p.Id());
-    ASSERT_TRUE(w.start);
     Click(w.start);
     box = WaitForMessageBox(p.Id());
     ASSERT_TRUE(box.hwnd);
@@ -712,7 +699,7 @@ TEST_F(SetupE2E, RecordOfTheWrongType) {
               L"アップデート先のフォルダが設定されていません。"
               L"[アップデート先変更] で設定してから、もう一度起動してください.")
         << "a message that names the missing folder";
-    Click(GetDlgItem(box.hwnd, IDOK));
+    Click(box.Ok());
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(w.hwnd) != FALSE; }));
     EXPECT_TRUE(IsWindowEnabled(w.change)) << "the user can still set the destination";
     Click(w.exit);
@@ -734,8 +721,7 @@ TEST_F(SetupE2E, ReadOnlyRecordIsReadAndUpdated) {
 
     ChildProcess p = StartIdle(Exe());
     UpdateWindow w(p.Id());
-    ASSERT_TRUE(w.start) << "the update window, not the install-folder dialog";
-    EXPECT_TRUE(TopLevelWindows(p.Id(), kDialogCaption, true).empty());
+    EXPECT_TRUE(TopLevelWindows(p.Id(), DialogCaption(), true).empty());
     UpdateToTheEnd(p, w);
     EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
     EXPECT_EQ(ReadRecord(), folder);
@@ -756,7 +742,6 @@ TEST_F(SetupE2E, RecordWithoutTheFinalBackslashUpdatesTheFolder) {
         SetRecord(record);
         ChildProcess p = StartIdle(Exe());
         UpdateWindow w(p.Id());
-        ASSERT_TRUE(w.start);
         UpdateToTheEnd(p, w);
         EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
         EXPECT_FALSE(Exists(game.Path() + kGame)) << "written beside the folder";
@@ -776,7 +761,6 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheUpdateWindow) {
         SetRecord(game.Path() + L"\\");
         ChildProcess p = StartIdle(Exe());
         UpdateWindow w(p.Id());
-        ASSERT_TRUE(w.start && w.exit && w.change);
         const HWND button = target == Target::Start ? w.start : target == Target::Exit ? w.exit : w.change;
         ASSERT_TRUE(TabTo(w.hwnd, button));
         EXPECT_TRUE(WaitDrawnAsDefault(w.hwnd, button));
@@ -784,9 +768,8 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheUpdateWindow) {
         switch (target) {
             case Target::Start: {
                 InfoDialog info(p.Id());
-                ASSERT_TRUE(info.hwnd) << "no completion message";
                 EXPECT_EQ(info.text, kDone);
-                EXPECT_TRUE(WaitDrawnAsDefault(info.hwnd, ChildWithText(info.hwnd, L"OK")));
+                EXPECT_TRUE(WaitDrawnAsDefault(info.hwnd, info.Ok()));
                 PressKey(FocusOf(info.hwnd), VK_RETURN);
                 EXPECT_EQ(p.WaitForExit(), 0u);
                 EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
@@ -798,7 +781,6 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheUpdateWindow) {
                 break;
             case Target::Change: {
                 FolderDialog d(p.Id());
-                ASSERT_TRUE(d.exit) << "no install-folder dialog";
                 Click(d.exit);
                 ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(d.hwnd) && IsWindowEnabled(w.hwnd); }));
                 EXPECT_TRUE(WaitUntil([&] { return FocusOf(w.hwnd) == w.change; }));
@@ -818,7 +800,6 @@ TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheUpdateWindow) {
 TEST_F(SetupE2E, EnterClicksTheFocusedButtonOfTheDialog) {
     ChildProcess p = StartIdle(Exe());
     FolderDialog d(p.Id());
-    ASSERT_TRUE(d.search && d.manual && d.exit);
     ASSERT_TRUE(WaitUntil([&] { return FocusOf(d.hwnd) == d.search; }));
     EXPECT_TRUE(WaitDrawnAsDefault(d.hwnd, d.search));
     ASSERT_TRUE(TabTo(d.hwnd, d.manual));
@@ -868,15 +849,14 @@ protected:
         SetRecord(folder + L"\\");
         ChildProcess p = StartIdle(g_checkedSetup);
         UpdateWindow w(p.Id());
-        if (w.start) Click(w.start);
+        Click(w.start);
         return {std::move(p), w};
     }
     // The completion message after the update: dismissed, the program ended.
     static void Completes(const Run& run) {
         InfoDialog info(run.process.Id());
-        ASSERT_TRUE(info.hwnd) << "no completion message";
         EXPECT_EQ(info.text, kDone);
-        Click(ChildWithText(info.hwnd, L"OK"));
+        Click(info.Ok());
         EXPECT_EQ(run.process.WaitForExit(), 0u);
     }
     // The error box after an update that failed once it had begun writing:
@@ -886,7 +866,7 @@ protected:
         const MessageBoxView box = WaitForMessageBox(run.process.Id());
         if (!box.hwnd) return L"(no error box)";
         EXPECT_EQ(box.caption, L"Setup");
-        Click(GetDlgItem(box.hwnd, IDOK));
+        Click(box.Ok());
         EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(run.window.hwnd) != FALSE; }));
         for (HWND b : {run.window.start, run.window.exit, run.window.change}) EXPECT_FALSE(IsWindowEnabled(b));
         CloseFromTitleBar(run.window.hwnd);
@@ -899,7 +879,6 @@ protected:
 TEST_F(UpdateChecks, AcceptedOriginalIsUpdated) {
     WriteFileBytes(Target(), OldGame());
     Run run = StartAndClick(game.Path());
-    ASSERT_TRUE(run.window.start);
     ASSERT_NO_FATAL_FAILURE(Completes(run));
     EXPECT_EQ(ReadFileBytes(Target()), NewGame());
 }
@@ -916,12 +895,10 @@ TEST_F(UpdateChecks, CarriedExecutableAlreadyThereIsLeftAsItIs) {
     };
     written(before);
     Run run = StartAndClick(game.Path());
-    ASSERT_TRUE(run.window.start);
     InfoDialog info(run.process.Id());
-    ASSERT_TRUE(info.hwnd) << "no information box";
     EXPECT_EQ(info.text, kAlreadyApplied);
-    EXPECT_EQ(info.buttons, std::vector<std::wstring>{L"OK"});
-    Click(ChildWithText(info.hwnd, L"OK"));
+    EXPECT_EQ(info.buttons, kOkAlone);
+    Click(info.Ok());
     EXPECT_EQ(run.process.WaitForExit(), 0u);
     EXPECT_EQ(ReadFileBytes(Target()), NewGame());
     written(after);
@@ -941,13 +918,12 @@ TEST_F(UpdateChecks, AnyOtherExecutableOrNoneIsRefusedAndTheButtonsStayUsable) {
             DeleteFileW(Target().c_str());
         }
         Run run = StartAndClick(game.Path());
-        ASSERT_TRUE(run.window.start);
         const MessageBoxView box = WaitForMessageBox(run.process.Id());
         ASSERT_TRUE(box.hwnd) << "no error box";
         EXPECT_EQ(box.caption, L"Setup");
         EXPECT_EQ(box.text, NotAnOriginal(Target()));
         EXPECT_EQ(WaitForIconHue(box.hwnd), IconHue::Red);
-        Click(GetDlgItem(box.hwnd, IDOK));
+        Click(box.Ok());
         ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(run.window.start) != FALSE; })) << "buttons usable";
         EXPECT_TRUE(IsWindowEnabled(run.window.change));
         EXPECT_TRUE(IsWindowEnabled(run.window.exit));
@@ -986,7 +962,6 @@ TEST_F(UpdateChecks, UnreadableExecutableGivesTheReadErrorWithTheSystemsLine) {
     }
     ASSERT_FALSE(SystemMessageLine(code).empty()) << "a code the system has a text for: " << code;
     Run run = StartAndClick(folder);
-    ASSERT_TRUE(run.window.start);
     EXPECT_EQ(RefusedUpdateText(run.process, run.window, run.window.start),
               L"ストリームからの読み込みエラー.\n" + SystemMessageLine(code));
     Click(run.window.exit);
@@ -1003,7 +978,6 @@ TEST_F(UpdateChecks, RunningGameIsNamedAndTheStartButtonUpdatesOnceItIsClosed) {
     const HWND gameWindow = WaitForWindow(running.Id(), L"蒼環トルヴェリン 1.00");
     ASSERT_TRUE(gameWindow) << "the old demo game shows no window";
     Run run = StartAndClick(game.Path());
-    ASSERT_TRUE(run.window.start);
     EXPECT_EQ(RefusedUpdateText(run.process, run.window, run.window.start),
               CannotCreate(Target()) + L"\n" + os::Widen(payload::kTargetInUseAdvice));
     EXPECT_EQ(ReadFileBytes(Target()), OldGame());
@@ -1034,7 +1008,6 @@ TEST_F(UpdateChecks, FullDiskShowsTheSystemsLine) {
     WriteFileBytes(folder + L"\\filler", Bytes(std::size_t((free.QuadPart - keep) & ~std::uint64_t(4095)), 0));
 
     Run run = StartAndClick(folder);
-    ASSERT_TRUE(run.window.start);
     EXPECT_EQ(FailedUpdateText(run), L"ストリームへの書き込みエラー.\n" + SystemMessageLine(ERROR_DISK_FULL));
     EXPECT_EQ(ReadFileBytes(target), OldGame());
     EXPECT_EQ(ListFolder(folder), (std::set<std::wstring>{kGame, kMarker, L"filler"}));
@@ -1047,7 +1020,6 @@ TEST_F(UpdateChecks, ReadOnlyGameIsUpdatedAndStaysReadOnly) {
     WriteFileBytes(Target(), OldGame());
     ASSERT_TRUE(SetFileAttributesW(Target().c_str(), FILE_ATTRIBUTE_READONLY));
     Run run = StartAndClick(game.Path());
-    ASSERT_TRUE(run.window.start);
     ASSERT_NO_FATAL_FAILURE(Completes(run));
     EXPECT_EQ(ReadFileBytes(Target()), NewGame());
     EXPECT_TRUE(GetFileAttributesW(Target().c_str()) & FILE_ATTRIBUTE_READONLY);
@@ -1061,7 +1033,6 @@ TEST_F(UpdateChecks, HiddenGameIsRefusedNamingTheAttribute) {
     ASSERT_TRUE(SetFileAttributesW(Target().c_str(), FILE_ATTRIBUTE_HIDDEN));
     const DWORD attributes = GetFileAttributesW(Target().c_str());
     Run run = StartAndClick(game.Path());
-    ASSERT_TRUE(run.window.start);
     EXPECT_EQ(RefusedUpdateText(run.process, run.window, run.window.start),
               CannotCreate(Target()) + L"\n" + os::Widen(payload::kHiddenTargetAdvice));
     EXPECT_EQ(ReadFileBytes(Target()), OldGame());
@@ -1079,7 +1050,6 @@ TEST_F(SetupE2E, WithoutReplacesAnyExecutableIsReplaced) {
         SetRecord(game.Path() + L"\\");
         ChildProcess p = StartIdle(Exe());
         UpdateWindow w(p.Id());
-        ASSERT_TRUE(w.start);
         UpdateToTheEnd(p, w);
         EXPECT_EQ(ReadFileBytes(game / kGame), Payload());
     }

@@ -28,9 +28,6 @@
 namespace {
 
 using testsupport::ButtonsDrawnAsDefault;
-using testsupport::ChildrenOfClass;
-using testsupport::ChildWithText;
-using testsupport::ClassOf;
 using testsupport::TextOf;
 
 const wchar_t kFormClass[] = L"FormKeysTestForm";
@@ -50,13 +47,36 @@ enum class Window {
 const wchar_t kOpened[] = L"(folder opened)";
 const wchar_t kWentUp[] = L"(went up)";
 
+// The controls the table names, by their IDs: a button by its caption, the
+// others by their class in brackets. The probes' IDs are apart from the
+// message boxes' (ui/message_dlg.h), so that a name finds one control.
+struct Named {
+    const wchar_t* name;
+    int id;
+};
+constexpr int kEdit = 200, kFolders = 201, kDrives = 202, kFolderLabel = 203, kDriveLabel = 204, kFirstButton = 210;
+const Named kNamed[] = {
+    {L"[Edit]", kEdit},
+    {L"[ListBox]", kFolders},
+    {L"[ComboBox]", kDrives},
+    {L"First", kFirstButton},
+    {L"Second", kFirstButton + 1},
+    {L"OK", kFirstButton},
+    {L"Cancel", kFirstButton + 1},
+    {L"Help", kFirstButton + 2},
+    {ui::DefOf(ui::DlgButton::Ok).caption, ui::DefOf(ui::DlgButton::Ok).id},
+    {ui::DefOf(ui::DlgButton::Abort).caption, ui::DefOf(ui::DlgButton::Abort).id},
+    {ui::DefOf(ui::DlgButton::Yes).caption, ui::DefOf(ui::DlgButton::Yes).id},
+    {ui::DefOf(ui::DlgButton::No).caption, ui::DefOf(ui::DlgButton::No).id},
+};
+
 class Probe final : public ui::Form {
 public:
     Probe(Window window, std::vector<std::wstring>& events) {
         CreateFrame(L"keys", ui::Border::Dialog, 400, 200);
-        int order = 0, left = 8;
+        int order = 0, left = 8, id = kFirstButton;
         const auto add = [&](const wchar_t* caption) {
-            ui::Button* button = AddButton(RECT{left, 60, left + 90, 86}, caption, order++,
+            ui::Button* button = AddButton(id++, RECT{left, 60, left + 90, 86}, caption, order++,
                                            [&events, caption] { events.push_back(caption); });
             left += 100;
             return button;
@@ -66,17 +86,19 @@ public:
             add(L"Second");
             return;
         }
-        AddEdit(RECT{8, 8, 300, 30}, L"text", order++);
+        AddEdit(kEdit, RECT{8, 8, 300, 30}, L"text", order++);
         SetDefaultButton(add(L"OK"));
         cancelButton_ = add(L"Cancel");
         add(L"Help");
 
-        AddLabel(8, 96, L"フォルダ(&D):")->SetFocusControl(folders_ = AddListBox(RECT{8, 112, 190, 190}, order++));
+        ui::Label* folderLabel = AddLabel(kFolderLabel, 8, 96, L"フォルダ(&D):");
+        folderLabel->SetFocusControl(folders_ = AddListBox(kFolders, RECT{8, 112, 190, 190}, order++));
         for (const wchar_t* name : {L"C:\\", L"Games"}) folders_->Add(name);
         folders_->SetSelected(1);
         folders_->onOpen = [&events] { events.push_back(kOpened); };
         folders_->onBackspace = [&events] { events.push_back(kWentUp); };
-        AddLabel(200, 96, L"ドライブ(&R):")->SetFocusControl(AddComboBox(RECT{200, 112, 390, 134}, order++, 100));
+        ui::Label* driveLabel = AddLabel(kDriveLabel, 200, 96, L"ドライブ(&R):");
+        driveLabel->SetFocusControl(AddComboBox(kDrives, RECT{200, 112, 390, 134}, order++, 100));
     }
 
 private:
@@ -85,23 +107,23 @@ private:
 
 enum class Keys { Enter, HeldEnter, Esc, Backspace, HeldBackspace, AltD, AltR };
 
-// The controls are named in the table as a button by its caption, the others
-// by their class in brackets: "[Edit]", "[ListBox]", "[ComboBox]".
-const wchar_t* const kClasses[] = {L"Edit", L"ListBox", L"ComboBox"};
-
+// The control of `window` that the table names so; null for none.
 HWND Find(HWND window, const std::wstring& name) {
-    if (name.size() < 2 || name.front() != L'[') return ChildWithText(window, name);
-    const std::vector<HWND> found = ChildrenOfClass(window, name.substr(1, name.size() - 2));
-    return found.size() == 1 ? found.front() : nullptr;
+    for (const Named& n : kNamed) {
+        if (n.name != name) continue;
+        if (const HWND control = GetDlgItem(window, n.id)) return control;
+    }
+    return nullptr;
 }
 
+// The table's name for a control.
 std::wstring NameOf(HWND control) {
     if (!control) return L"(none)";
-    const std::wstring cls = ClassOf(control);
-    for (const wchar_t* known : kClasses) {
-        if (lstrcmpiW(cls.c_str(), known) == 0) return L"[" + std::wstring(known) + L"]";
+    const HWND window = GetParent(control);
+    for (const Named& n : kNamed) {
+        if (GetDlgCtrlID(control) == n.id && GetDlgItem(window, n.id) == control) return n.name;
     }
-    return TextOf(control);
+    return L"(a control the table does not name: " + TextOf(control) + L")";
 }
 
 struct Row {
@@ -172,8 +194,7 @@ void CALLBACK LookAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
     g_feed.looked = true;
     g_feed.focusAfter = NameOf(GetFocus());
     for (HWND button : ButtonsDrawnAsDefault(g_feed.window)) g_feed.drawnAfter += NameOf(button);
-    const std::vector<HWND> edits = ChildrenOfClass(g_feed.window, L"Edit");
-    if (!edits.empty()) g_feed.editAfter = TextOf(edits.front());
+    if (const HWND edit = GetDlgItem(g_feed.window, kEdit)) g_feed.editAfter = TextOf(edit);
     PostMessageW(g_feed.window, WM_CLOSE, 0, 0);
 }
 
@@ -192,7 +213,7 @@ void CALLBACK FeedKeys(HWND, UINT, UINT_PTR timer, DWORD) {
         return;
     }
     // The caret at the end of the edit box's text, where Backspace takes a letter.
-    if (ChildrenOfClass(window, L"Edit") == std::vector<HWND>{target}) SendMessageW(target, EM_SETSEL, 4, 4);
+    if (GetDlgItem(window, kEdit) == target) SendMessageW(target, EM_SETSEL, 4, 4);
     PostKey(target, g_feed.row->keys);
     g_feed.lookTimer = SetTimer(nullptr, 0, 0, LookAndClose);
 }
@@ -200,10 +221,10 @@ void CALLBACK FeedKeys(HWND, UINT, UINT_PTR timer, DWORD) {
 std::vector<std::wstring> ClicksOf(const std::optional<ui::DlgButton>& closedBy) {
     if (!closedBy) return {};
     switch (*closedBy) {
-        case ui::DlgButton::Ok: return {L"OK"};
-        case ui::DlgButton::Abort: return {L"中止(&A)"};
-        case ui::DlgButton::Yes: return {L"はい(&Y)"};
-        case ui::DlgButton::No: return {L"いいえ(&N)"};
+        case ui::DlgButton::Ok:
+        case ui::DlgButton::Abort:
+        case ui::DlgButton::Yes:
+        case ui::DlgButton::No: return {ui::DefOf(*closedBy).caption};
     }
     return {L"(a button out of range)"};
 }

@@ -19,7 +19,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "install/chooser.h"
@@ -27,6 +29,7 @@
 #include "install/record.h"
 #include "os/handle.h"
 #include "os/unicode.h"
+#include "shell/banner.h"
 #include "shell/update_window.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/ui.h"
@@ -246,20 +249,57 @@ void ExpectWholeAndReadable(HWND window) {
     }
 }
 
+// A window's controls are its table's rows, each found by its own ID.
+void ExpectIdsOfItsOwn(HWND window, const std::vector<int>& ids) {
+    std::set<int> seen;
+    for (int id : ids) {
+        EXPECT_GE(id, ui::kFirstControlId) << "ID " << id;
+        EXPECT_TRUE(seen.insert(id).second) << "ID " << id << " taken twice";
+        EXPECT_TRUE(GetDlgItem(window, id)) << "no control with ID " << id;
+    }
+    EXPECT_EQ(Children(window).size(), ids.size()) << "controls outside the table";
+}
+
 template <class F>
 void ExpectAsTable(const ui::Form& form, const ui::FormDef<F>& def) {
     const RECT client = ClientRectOf(form.Handle());
     ExpectNear(client.right, def.width, "client width", form.Handle());
     ExpectNear(client.bottom, def.height, "client height", form.Handle());
-    // The form numbers its controls from 100 in the order it makes them.
-    for (std::size_t i = 0; i < def.controls.size(); ++i) {
-        const ui::ControlDef<F>& c = def.controls[i];
-        HWND control = GetDlgItem(form.Handle(), 100 + static_cast<int>(i));
-        ASSERT_TRUE(control) << "control " << i;
+    std::vector<int> ids;
+    for (const ui::ControlDef<F>& c : def.controls) {
+        ids.push_back(c.id);
+        const HWND control = testsupport::ControlOf(form.Handle(), def, c.member);
         const bool label = std::holds_alternative<ui::Label * F::*>(c.member);
         ExpectPlaced(control, label ? Expected{c.left, c.top, {}, {}} : Expected{c.left, c.top, c.width, c.height});
     }
+    ExpectIdsOfItsOwn(form.Handle(), ids);
     ExpectWholeAndReadable(form.Handle());
+}
+
+// A text that names a button of its window in brackets ("[自動検索] では")
+// names it as the button reads, without the '&' of an underlined letter: a
+// caption changed in its table alone fails here, naming the button.
+template <class F>
+void ExpectButtonsNamedAsTheyRead(const std::wstring& text, const ui::FormDef<F>& def) {
+    std::set<std::wstring> captions;
+    for (const ui::ControlDef<F>& c : def.controls) {
+        if (!std::holds_alternative<ui::Button * F::*>(c.member)) continue;
+        std::wstring caption;
+        for (const wchar_t* p = c.caption; *p; ++p) {
+            if (*p != L'&') caption += *p;
+        }
+        captions.insert(caption);
+    }
+    for (std::size_t open = text.find(L'['); open != std::wstring::npos; open = text.find(L'[', open + 1)) {
+        const std::size_t close = text.find(L']', open);
+        ASSERT_NE(close, std::wstring::npos) << os::Narrow(text);
+        const std::wstring named = text.substr(open + 1, close - open - 1);
+        std::string buttons;
+        for (const std::wstring& c : captions) buttons += " 「" + os::Narrow(c) + "」";
+        EXPECT_TRUE(captions.count(named))
+            << "「" << os::Narrow(text) << "」 names the button 「" << os::Narrow(named) << "」, but the buttons of 「"
+            << os::Narrow(def.caption) << "」 read" << buttons;
+    }
 }
 
 // The inspection waiting for the next modal window's loop (InspectModal).
@@ -347,16 +387,30 @@ TEST_F(AtThisScale, FolderDialog) {
     ExpectAsTable(dialog, install::FolderDialog::kLayout);
 }
 
+// Needs no window: the parent runs it.
+TEST(Texts, NameTheButtonsAsTheyRead) {
+    using install::FolderDialog;
+    for (const ui::ControlDef<FolderDialog>& c : FolderDialog::kLayout.controls) {
+        ExpectButtonsNamedAsTheyRead(c.caption, FolderDialog::kLayout);
+    }
+    ExpectButtonsNamedAsTheyRead(shell::BannerText(), shell::UpdateWindow::kLayout);
+}
+
 TEST_F(AtThisScale, DirectoryChooser) {
     const install::ChooserLayout& l = install::kChooserLayout;
-    const auto corner = [](POINT p) { return Expected{p.x, p.y, {}, {}}; };
-    const auto whole = [](RECT r) { return Expected{r.left, r.top, r.right - r.left, r.bottom - r.top}; };
-    // In the order the chooser makes them.
-    const Expected expected[] = {
+    const auto corner = [](const install::ChooserLabel& c) {
+        return std::pair{c.id, Expected{c.corner.x, c.corner.y, {}, {}}};
+    };
+    const auto whole = [](const install::ChooserControl& c) {
+        const RECT& r = c.bounds;
+        return std::pair{c.id, Expected{r.left, r.top, r.right - r.left, r.bottom - r.top}};
+    };
+    const RECT& d = l.drives.bounds;
+    const std::pair<int, Expected> expected[] = {
         corner(l.nameLabel),   whole(l.edit),
         corner(l.treeLabel),   whole(l.tree),
         corner(l.filesLabel),  whole(l.files),
-        corner(l.drivesLabel), {l.drives.left, l.drives.top, l.drives.right - l.drives.left, {}},
+        corner(l.drivesLabel), {l.drives.id, {d.left, d.top, d.right - d.left, {}}},
         whole(l.ok),           whole(l.cancel),
         whole(l.help),
     };
@@ -366,9 +420,14 @@ TEST_F(AtThisScale, DirectoryChooser) {
                      const RECT client = ClientRectOf(chooser);
                      ExpectNear(client.right, l.client.cx, "client width", chooser);
                      ExpectNear(client.bottom, l.client.cy, "client height", chooser);
-                     const std::vector<HWND> controls = Children(chooser);
-                     ASSERT_EQ(controls.size(), std::size(expected));
-                     for (std::size_t i = 0; i < controls.size(); ++i) ExpectPlaced(controls[i], expected[i]);
+                     std::vector<int> ids;
+                     for (const auto& [id, e] : expected) {
+                         ids.push_back(id);
+                         const HWND control = GetDlgItem(chooser, id);
+                         EXPECT_TRUE(control) << "no control with ID " << id;
+                         if (control) ExpectPlaced(control, e);
+                     }
+                     ExpectIdsOfItsOwn(chooser, ids);
                      ExpectWholeAndReadable(chooser);
                  });
 }
@@ -393,7 +452,19 @@ TEST_F(AtThisScale, MessageBoxes) {
     };
     for (const auto& box : boxes) {
         SCOPED_TRACE(os::Narrow(box.text));
-        InspectModal([&] { ui::MessageDlg(box.text, box.type, box.buttons); }, ExpectWholeAndReadable);
+        InspectModal([&] { ui::MessageDlg(box.text, box.type, box.buttons); },
+                     [&](HWND window) {
+                         // Its controls by their IDs, the buttons reading their captions.
+                         std::vector<int> ids = {ui::kDlgIconId, ui::kDlgTextId};
+                         EXPECT_EQ(TextOf(GetDlgItem(window, ui::kDlgTextId)), box.text);
+                         for (ui::DlgButton b : box.buttons) {
+                             const ui::DlgButtonDef& def = ui::DefOf(b);
+                             ids.push_back(def.id);
+                             EXPECT_EQ(TextOf(GetDlgItem(window, def.id)), def.caption) << "ID " << def.id;
+                         }
+                         ExpectIdsOfItsOwn(window, ids);
+                         ExpectWholeAndReadable(window);
+                     });
     }
 }
 
@@ -406,11 +477,11 @@ int main(int argc, char** argv) {
         if (arg.rfind("--child-dpi=", 0) == 0) g_dpi = std::stoi(arg.substr(12));
         if (arg == "--windows10-frame") g_windows10Frame = true;
     }
-    // The parent runs the rows, each child the windows.
+    // The parent runs the rows and the texts, each child the windows.
     if (g_dpi) {
         testing::GTEST_FLAG(filter) = "AtThisScale.*";
     } else if (testing::GTEST_FLAG(filter) == "*") {
-        testing::GTEST_FLAG(filter) = "Rows/Scales.*";
+        testing::GTEST_FLAG(filter) = "Rows/Scales.*:Texts.*";
     }
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 
 #include "os/unicode.h"
 #include "product/names.h"
+#include "shell/update_window.h"
 #include "tests/windows/support/files.h"
 #include "tests/windows/support/process.h"
 #include "tests/windows/support/registry.h"
@@ -82,13 +83,14 @@ TEST(DllPlanting, SetupLoadsNoPlantedDllBeyondAMinimalProgram) {
     WriteFileBytes(game / product::kMarkerFile<wchar_t>.text, Bytes(16, 1));
     WriteFileBytes(game / product::kGameExecutable<wchar_t>.text, OldContent(1000));
     SetRecord(game.Path() + L"\\");
+    using shell::UpdateWindow;
     const auto setup =
-        RunPlanted(g_setup, L"SETUP.EXE", L"", L"トルヴェリン・アップデーター", [](ChildProcess& program, HWND window) {
+        RunPlanted(g_setup, L"SETUP.EXE", L"", UpdateWindow::kLayout.caption, [](ChildProcess& program, HWND window) {
             // The whole road: the update, its message box, the end.
-            Click(ChildWithText(window, L"アップデート開始"));
-            HWND done = WaitForWindow(program.Id(), L"情報");
+            Click(ControlOf(window, UpdateWindow::kLayout, &UpdateWindow::startButton));
+            HWND done = WaitForWindow(program.Id(), ui::kInformationCaption);
             EXPECT_TRUE(done) << "the update did not complete";
-            if (done) Click(ChildWithText(done, L"OK"));
+            if (done) Click(ButtonOf(done, ui::DlgButton::Ok));
             EXPECT_TRUE(program.WaitForExit());
         });
 

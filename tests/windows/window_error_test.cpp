@@ -26,8 +26,8 @@ class Probe final : public ui::Form {
 public:
     explicit Probe(bool withImage) {
         CreateFrame(L"probe", ui::Border::Dialog, 200, 100);
-        AddButton(RECT{8, 8, 100, 34}, L"OK", 0, [] {});
-        if (withImage) AddImage(RECT{120, 8, 152, 40});
+        AddButton(100, RECT{8, 8, 100, 34}, L"OK", 0, [] {});
+        if (withImage) AddImage(101, RECT{120, 8, 152, 40});
     }
 };
 

@@ -1,5 +1,6 @@
 #include "tests/windows/support/ui.h"
 
+#include "os/unicode.h"
 #include "ui/gdi.h"
 
 namespace testsupport {
@@ -47,6 +48,14 @@ HWND WaitForWindow(DWORD pid, const std::wstring& caption, Duration deadline) {
     HWND found = nullptr;
     WaitUntil([&] { return (found = FindWindowOf(pid, caption)) != nullptr; }, deadline);
     return found;
+}
+
+HWND TheWindow(DWORD pid, const std::wstring& caption, Duration deadline) {
+    const HWND window = WaitForWindow(pid, caption, deadline);
+    if (!window) {
+        throw Missing("no window 「" + os::Narrow(caption) + "」 within " + std::to_string(deadline.count()) + " ms");
+    }
+    return window;
 }
 
 bool WaitHidden(HWND window, Duration deadline) {
@@ -101,11 +110,18 @@ std::vector<HWND> Children(HWND parent) {
     return out;
 }
 
-HWND ChildWithText(HWND parent, const std::wstring& text) {
-    for (HWND h : Children(parent)) {
-        if (TextOf(h) == text) return h;
+HWND ControlOf(HWND window, int id, const std::wstring& what) {
+    const HWND control = window ? GetDlgItem(window, id) : nullptr;
+    if (!control) {
+        throw Missing("no " + os::Narrow(what) + " (ID " + std::to_string(id) + ") in the window 「" +
+                      os::Narrow(window ? TextOf(window) : L"(none)") + "」");
     }
-    return nullptr;
+    return control;
+}
+
+HWND ButtonOf(HWND box, ui::DlgButton button) {
+    const ui::DlgButtonDef& def = ui::DefOf(button);
+    return ControlOf(box, def.id, std::wstring(L"button 「") + def.caption + L"」");
 }
 
 std::vector<HWND> ChildrenOfClass(HWND parent, const std::wstring& cls) {
@@ -122,7 +138,10 @@ RECT RectInParent(HWND child) {
     return r;
 }
 
-void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+void Click(HWND button) {
+    if (!button) throw Missing("a click on no window");
+    PostMessageW(button, BM_CLICK, 0, 0);
+}
 
 void ClickButton(HWND dialog, int id) {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
