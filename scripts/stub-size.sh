@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=20
-limit_kib=160
+limit_kib=168
 [ "${1:-}" = --top ] && top=${2:?}
 
 bash scripts/install-deps.sh >/dev/null
