@@ -21,7 +21,6 @@ OutputFile::OutputFile(const std::string& path, bool overwrite) : path_(path), o
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     fd_ = platform::CreateUnique(dir + "." + name + ".", temp_);
     if (fd_ < 0) throw base::Exception(OsError(path));
-    platform::RemoveOnSignal(temp_);
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -30,8 +29,9 @@ void OutputFile::Discard() noexcept {
     if (fd_ >= 0) platform::Close(fd_);
     fd_ = -1;
     if (!temp_.empty()) {
-        platform::RemoveOnSignal("");
+        // Removed, then forgotten: a signal between the two finds nothing to remove.
         platform::Remove(temp_);
+        platform::ForgetOnSignal();
         temp_.clear();
     }
 }
@@ -54,7 +54,7 @@ void OutputFile::Commit() {
         Discard();
         throw base::Exception(message);
     }
-    platform::RemoveOnSignal("");
+    platform::ForgetOnSignal();
     temp_.clear();
 }
 

@@ -28,7 +28,10 @@ std::optional<std::uint64_t> RemainingInFile(int fd);
 
 bool Exists(const std::string& path);
 // Creates a new, empty file named `prefix` + six characters in the same
-// folder, with the permissions a new file gets; fills `path`. -1 with errno.
+// folder, with the permissions a new file gets; fills `path`. From the moment
+// it exists a terminating signal removes it (Ctrl-C; on Windows also
+// Ctrl-Break and the console window closed), until ForgetOnSignal: no signal
+// falls between the two. -1 with errno.
 int CreateUnique(const std::string& prefix, std::string& path);
 // Moves `from` over `to`, replacing it. false with errno.
 bool MoveOver(const std::string& from, const std::string& to);
@@ -37,9 +40,9 @@ void Remove(const std::string& path);
 // The text of an errno value.
 std::string ErrorText(int error);
 
-// The file that a terminating signal removes (Ctrl-C; on Windows also
-// Ctrl-Break and the console window closed); "" for none.
-void RemoveOnSignal(const std::string& path);
+// A signal no longer removes the file of CreateUnique: it is gone, or in
+// OUT's place.
+void ForgetOnSignal();
 void InstallSignalHandlers();
 
 // While it lives, paypack's UTF-8 messages show as such on a console: on

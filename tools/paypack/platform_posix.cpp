@@ -25,6 +25,30 @@ extern "C" void RemoveAndDie(int sig) {
     std::raise(sig);
 }
 
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds the signals back while it lives: what happens meanwhile happens, for
+// them, all at once. errno is kept.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : kSignals) sigaddset(&held, sig);
+        sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~SignalsHeld() {
+        const int error = errno;
+        sigprocmask(SIG_SETMASK, &before_, nullptr);
+        errno = error;
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
 constexpr std::size_t kChunk = 1u << 30;
 
 }  // namespace
@@ -65,15 +89,19 @@ int CreateUnique(const std::string& prefix, std::string& path) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return -1;
-    // mkstemp makes the file 0600; OUT gets what the umask leaves of 0666.
     const mode_t mask = ::umask(0);
     ::umask(mask);
+    const SignalsHeld held;
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return -1;
+    std::memcpy(g_removePath, pattern.c_str(), pattern.size() + 1);
+    g_removeLive = 1;
+    // mkstemp makes the file 0600; OUT gets what the umask leaves of 0666.
     if (::fchmod(fd, 0666 & ~mask) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlink(pattern.c_str());
+        g_removeLive = 0;
         errno = error;
         return -1;
     }
@@ -85,15 +113,10 @@ bool MoveOver(const std::string& from, const std::string& to) { return std::rena
 void Remove(const std::string& path) { ::unlink(path.c_str()); }
 std::string ErrorText(int error) { return std::strerror(error); }
 
-void RemoveOnSignal(const std::string& path) {
-    g_removeLive = 0;
-    if (path.empty() || path.size() >= sizeof g_removePath) return;
-    std::memcpy(g_removePath, path.c_str(), path.size() + 1);
-    g_removeLive = 1;
-}
+void ForgetOnSignal() { g_removeLive = 0; }
 
 void InstallSignalHandlers() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, RemoveAndDie);
+    for (int sig : kSignals) std::signal(sig, RemoveAndDie);
 }
 
 // A terminal takes UTF-8 as it comes.

@@ -22,14 +22,16 @@ namespace {
 // What a console control event (Ctrl-C, Ctrl-Break, the console closed) must
 // undo before the process ends: the live temporary file, and the console's
 // output code page that Utf8Console set. The handler runs on a thread of its
-// own: the name is published through an interlocked flag.
+// own: the lock makes the file's creation and its name one step for it.
+SRWLOCK g_removeLock = SRWLOCK_INIT;
 wchar_t g_removePath[32768];
-volatile LONG g_removeLive = 0;
+bool g_removeLive = false;
 volatile UINT g_restoreCodePage = 0;
 
 BOOL WINAPI RemoveAndEnd(DWORD) {
     // The temporary file is open, sharing deletion: it goes when the process
     // ends and its handle closes.
+    AcquireSRWLockExclusive(&g_removeLock);
     if (g_removeLive) DeleteFileW(g_removePath);
     if (const UINT codePage = g_restoreCodePage) SetConsoleOutputCP(codePage);
     // With the status Windows' own handler gives (Wine's gives 0, which a
@@ -98,9 +100,20 @@ int CreateUnique(const std::string& prefix, std::string& path) {
         unsigned v = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^ (++counter * 40503u);
         std::string name = prefix;
         for (int i = 0; i < 6; ++i, v /= 36) name.push_back("0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
-        os::UniqueFile file(CreateFileW(os::Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+        const std::wstring wide = os::Widen(name);
+        if (wide.size() >= sizeof g_removePath / sizeof g_removePath[0]) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        AcquireSRWLockExclusive(&g_removeLock);
+        os::UniqueFile file(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) {
+            std::wmemcpy(g_removePath, wide.c_str(), wide.size() + 1);
+            g_removeLive = true;
+        }
+        ReleaseSRWLockExclusive(&g_removeLock);
         if (!file) {
             errno = ErrnoFrom(GetLastError());
             if (errno != EEXIST) return -1;
@@ -108,7 +121,9 @@ int CreateUnique(const std::string& prefix, std::string& path) {
         }
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_RDWR | _O_BINARY);
         if (fd < 0) {
-            DeleteFileW(os::Widen(name).c_str());
+            file.reset();
+            DeleteFileW(wide.c_str());
+            ForgetOnSignal();
             return -1;
         }
         file.release();  // the descriptor owns it now
@@ -128,13 +143,10 @@ bool MoveOver(const std::string& from, const std::string& to) {
 void Remove(const std::string& path) { DeleteFileW(os::Widen(path).c_str()); }
 std::string ErrorText(int error) { return std::strerror(error); }
 
-void RemoveOnSignal(const std::string& path) {
-    // Full barriers: the handler's thread sees the name whole or not at all.
-    InterlockedExchange(&g_removeLive, 0);
-    const std::wstring wide = os::Widen(path);
-    if (wide.empty() || wide.size() >= sizeof g_removePath / sizeof g_removePath[0]) return;
-    std::wmemcpy(g_removePath, wide.c_str(), wide.size() + 1);
-    InterlockedExchange(&g_removeLive, 1);
+void ForgetOnSignal() {
+    AcquireSRWLockExclusive(&g_removeLock);
+    g_removeLive = false;
+    ReleaseSRWLockExclusive(&g_removeLock);
 }
 
 void InstallSignalHandlers() { SetConsoleCtrlHandler(RemoveAndEnd, TRUE); }
