@@ -54,16 +54,18 @@ struct Named {
     const wchar_t* name;
     int id;
 };
-constexpr int kEdit = 200, kFolders = 201, kDrives = 202, kFolderLabel = 203, kDriveLabel = 204, kFirstButton = 210;
+constexpr int kEdit = 200, kFolders = 201, kDrives = 202, kFolderLabel = 203, kDriveLabel = 204;
+// The buttons of the two probes, apart too.
+constexpr int kFirstButton = 210, kChooserButton = 220;
 const Named kNamed[] = {
     {L"[Edit]", kEdit},
     {L"[ListBox]", kFolders},
     {L"[ComboBox]", kDrives},
     {L"First", kFirstButton},
     {L"Second", kFirstButton + 1},
-    {L"OK", kFirstButton},
-    {L"Cancel", kFirstButton + 1},
-    {L"Help", kFirstButton + 2},
+    {L"OK", kChooserButton},
+    {L"Cancel", kChooserButton + 1},
+    {L"Help", kChooserButton + 2},
     {ui::DefOf(ui::DlgButton::Ok).caption, ui::DefOf(ui::DlgButton::Ok).id},
     {ui::DefOf(ui::DlgButton::Abort).caption, ui::DefOf(ui::DlgButton::Abort).id},
     {ui::DefOf(ui::DlgButton::Yes).caption, ui::DefOf(ui::DlgButton::Yes).id},
@@ -86,6 +88,7 @@ public:
             add(L"Second");
             return;
         }
+        id = kChooserButton;
         AddEdit(kEdit, RECT{8, 8, 300, 30}, L"text", order++);
         SetDefaultButton(add(L"OK"));
         cancelButton_ = add(L"Cancel");
