@@ -263,6 +263,9 @@ MessageBoxView WaitForMessageBox(DWORD pid, Duration deadline) {
             for (HWND h : TopLevelWindows(pid, L"", true)) {
                 if (ClassOf(h) != L"#32770") continue;
                 view = ReadMessageBox(h);
+                // A box caught while it is still being made up (seen on a
+                // loaded machine) has neither caption nor text yet.
+                if (view.caption.empty() && view.text.empty()) continue;
                 return true;
             }
             return false;
