@@ -4,8 +4,8 @@
 # per machine into a cache outside the clone, keyed by a hash of its recipe
 # (this script, scripts/guest/packages, init and prefix-init): a changed
 # recipe builds a new image, and an image found damaged is removed and built
-# again. The image holds a ready 32-bit Wine prefix, made by booting it once,
-# since wineboot takes minutes in the emulated machine.
+# again. The image holds a ready 32-bit and a ready 64-bit Wine prefix, made by
+# booting it once, since wineboot takes minutes in the emulated machine.
 #
 #   scripts/guest-image.sh      build the image unless a sound one is cached;
 #                               prints the image's folder as its last line
@@ -23,7 +23,7 @@ cache=${UPDATER_GUEST_CACHE:-/var/cache/updater-guest}
 recipe=(scripts/guest-image.sh scripts/guest/packages scripts/guest/init scripts/guest/prefix-init)
 key=$(cat "${recipe[@]}" | sha256sum | cut -c1-16)
 image=$cache/$key
-template=/var/lib/updater-guest/wineprefix-win32  # the prefix in the image
+templates=/var/lib/updater-guest  # the prefixes in the image: wineprefix-win32, -win64
 
 say() { echo "guest-image: $*" >&2; }
 fail() { echo "guest-image: FAILED: $*" >&2; exit 1; }
@@ -38,7 +38,10 @@ image_sound() {
   (cd "$dir" && grep -E '^[0-9a-f]{64}  (vmlinuz|initrd.img)$' stamp | sha256sum --quiet -c -) >/dev/null 2>&1 || return 1
   # A full read-only check of the file system: a few seconds.
   e2fsck -fn "$dir/rootfs.img" >/dev/null 2>&1 || return 1
-  debugfs -R "stat $template/system.reg" "$dir/rootfs.img" 2>/dev/null | grep -q '^Inode:' || return 1
+  local arch
+  for arch in win32 win64; do
+    debugfs -R "stat $templates/wineprefix-$arch/system.reg" "$dir/rootfs.img" 2>/dev/null | grep -q '^Inode:' || return 1
+  done
 }
 
 [ "$(id -u)" -eq 0 ] || fail "building the test machine's image needs root (debootstrap, chroot)"
@@ -178,8 +181,10 @@ step "finishing the tree (locale, init)" finish_tree
 make_rootfs() {
   local used
   used=$(du -sm "$tree" | cut -f1)
-  # Room for the kernel's and Wine's scratch files; the image is sparse.
-  mke2fs -q -F -t ext4 -L updater-guest -d "$tree" "$work/rootfs.img" "$(( used + used / 4 + 512 ))M"
+  # Room for the two Wine prefixes the one boot makes (a 64-bit one holds
+  # both architectures' system files) and the kernel's and Wine's scratch
+  # files; the image is sparse.
+  mke2fs -q -F -t ext4 -L updater-guest -d "$tree" "$work/rootfs.img" "$(( used + used / 4 + 1536 ))M"
   drop_tree "$tree"
   {
     echo "key $key"
@@ -189,7 +194,7 @@ make_rootfs() {
 }
 step "making the root file system image" make_rootfs
 
-# The one boot, with the root file system writable: the Wine prefix.
+# The one boot, with the root file system writable: the Wine prefixes.
 make_prefix() {
   mkdir -p "$work/boot/disk"
   install -m 755 scripts/guest/prefix-init "$work/boot/disk/init"
@@ -209,7 +214,7 @@ make_prefix() {
   rm -rf "$work/boot"
   sed -i "s/^rootfs.img size .*/rootfs.img size $(stat -c %s "$work/rootfs.img")/" "$work/stamp"
 }
-step "booting it once to make the 32-bit Wine prefix (minutes: wineboot under emulation)" make_prefix
+step "booting it once to make the 32-bit and the 64-bit Wine prefix (minutes: wineboot under emulation)" make_prefix
 image_sound "$work" || fail "the image just built does not pass its own check"
 
 # In place atomically; older images of other recipes go.

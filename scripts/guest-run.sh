@@ -20,7 +20,7 @@
 # scripts/guest-image.sh through a snapshot (the image is never written), with
 # the copy on a second disk made here with mke2fs -d (programs read from a 9p
 # share come back with zeros past their first MiB). Wine prefixes start as
-# copies of the one the image holds (WINE_PREFIX_TEMPLATE). Its console streams here; the exit status comes back on it, and
+# copies of the ones the image holds (WINE_PREFIX_TEMPLATES). Its console streams here; the exit status comes back on it, and
 # the last console lines are printed when the machine does not come up or
 # does not end in time. The run's files stay in build/guest-run (console.log,
 # output.log; GUEST_RUN_DIR=DIR for another folder, e.g. for a second run at

@@ -27,10 +27,16 @@ cache=${UPDATER_WINE10_CACHE:-/var/cache/updater-wine10}
 suite=trixie
 packages=(
   wine wine32:i386 locales
+  # a 64-bit prefix runs the i686 build under WoW64, as Proton, Lutris and
+  # Bottles do
+  wine64
   # Wine's X11 driver loads these (recommends of Wine, left out with the rest
-  # of them: sound, GStreamer, OpenGL)
+  # of them: sound, GStreamer, OpenGL), in both architectures: a 64-bit
+  # prefix's desktop process is a 64-bit one
   libxrender1:i386 libxrandr2:i386 libxinerama1:i386 libxcursor1:i386 libxi6:i386
   libxcomposite1:i386 libxfixes3:i386 libxext6:i386 libfreetype6:i386 libfontconfig1:i386
+  libxrender1 libxrandr2 libxinerama1 libxcursor1 libxi6
+  libxcomposite1 libxfixes3 libxext6 libfreetype6 libfontconfig1
   # the faces the host's Wine 8 has
   fonts-ipafont-gothic fonts-noto-cjk fonts-wine
 )
