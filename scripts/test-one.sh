@@ -18,6 +18,8 @@
 #   --x64-stand-in   the x86_64 build of the same sources under wine64, here,
 #                    instead of the build that ships
 #   --wine10         under Debian 13's Wine 10 (scripts/wine10-root.sh)
+#   --wow64          the build that ships in a 64-bit prefix (WoW64), as
+#                    Proton, Lutris and Bottles run it
 # It goes through scripts/windows-tests.sh (WINDOWS_TESTS_ONLY), which runs
 # the Windows stage's steps; docs/test-bed.md has the table of the tests.
 set -euo pipefail
@@ -25,7 +27,7 @@ cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
 
 usage() {
-  echo "usage: scripts/test-one.sh [--x64-stand-in] [--wine10] NAME [CASE] | --list" >&2
+  echo "usage: scripts/test-one.sh [--x64-stand-in] [--wine10] [--wow64] NAME [CASE] | --list" >&2
   exit 2
 }
 fail() {
@@ -33,12 +35,13 @@ fail() {
   exit 2
 }
 
-list= stand_in= wine10=
+list= stand_in= wine10= wow64=
 while [ $# -gt 0 ]; do
   case "$1" in
     --list) list=1 ;;
     --x64-stand-in) stand_in=1 ;;
     --wine10) wine10=1 ;;
+    --wow64) wow64=1 ;;
     -*) usage ;;
     *) break ;;
   esac
@@ -47,6 +50,7 @@ done
 [ -n "$list" ] || [ $# -ge 1 ] && [ $# -le 2 ] || usage
 name=${1:-} case=${2:-}
 [ -z "$stand_in" ] || [ -z "$wine10" ] || fail "Wine 10's root has no wine64 for the x86_64 stand-in"
+[ -z "$stand_in" ] || [ -z "$wow64" ] || fail "--wow64 runs the build that ships; the x86_64 stand-in is 64-bit already"
 
 jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
 # The Windows programs that run in the search's drive layouts, not under CTest.
@@ -103,7 +107,7 @@ fi
 case "$kind" in
   host)
     [ -z "$case" ] || fail "$name is a host test, one case already: CASE is for the Windows test programs"
-    [ -z "$stand_in$wine10" ] || fail "$name is a host test: it runs natively"
+    [ -z "$stand_in$wine10$wow64" ] || fail "$name is a host test: it runs natively"
     echo "test-one: $name natively (preset host, build/host)"
     # CTest takes a regular expression: NAME's own characters, exactly.
     ctest --preset host -R "^$(printf '%s' "$name" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$" || status=$?
@@ -111,7 +115,7 @@ case "$kind" in
     exit "${status:-0}"
     ;;
   nowine)
-    [ -z "$case$stand_in$wine10" ] || fail "$name checks the i686 build's files: it takes no CASE and no Wine"
+    [ -z "$case$stand_in$wine10$wow64" ] || fail "$name checks the i686 build's files: it takes no CASE and no Wine"
     echo "test-one: $name: a check of the shipped i686 build's files (build/windows), here with no Wine"
     ;;
   windows)
@@ -120,14 +124,15 @@ case "$kind" in
       layouts=$(SEARCH_PROGRAM=$name GTEST_FILTER=$case bash scripts/search-tests.sh --selection) || exit 2
       where=" in the drive layouts $layouts"
     fi
-    [ "$name" != pictures ] || [ -z "$case$stand_in$wine10" ] ||
+    [ "$name" != pictures ] || [ -z "$case$stand_in$wine10$wow64" ] ||
       fail "the pictures are of the shipped build under Wine 8, all of them"
     UPDATER_X64_STAND_IN=$stand_in WINE_FLAVOUR=${wine10:+wine10} wine_pick_build
-    echo "test-one: $name${case:+, cases $case}$where: $(UPDATER_X64_STAND_IN=$stand_in WINE_FLAVOUR=${wine10:+wine10} wine_describe)"
+    echo "test-one: $name${case:+, cases $case}$where: $(UPDATER_X64_STAND_IN=$stand_in WINE_FLAVOUR=${wine10:+wine10} WINE_WOW64=$wow64 wine_describe)"
     ;;
 esac
 export WINDOWS_TESTS_ONLY=$name
 [ -z "$case" ] || export GTEST_FILTER=$case
 [ -z "$stand_in" ] || export UPDATER_X64_STAND_IN=1
 [ -z "$wine10" ] || export WINE_FLAVOUR=wine10
+[ -z "$wow64" ] || export WINE_WOW64=1
 exec bash scripts/windows-tests.sh

@@ -13,9 +13,11 @@
 # (scripts/test-one.sh sets it): a test of the preset's CTest list (the layout
 # test on its own screen; GTEST_FILTER narrows it to cases), `pictures` (the
 # README's pictures against a fresh rendering), search_walk_test or
-# search_e2e_test in their drive layouts, or `search` for every layout
-# (LAYOUTS and GTEST_FILTER narrow them). UPDATER_X64_STAND_IN=1 runs the
-# x86_64 stand-in here instead of the shipped build.
+# search_e2e_test in their drive layouts, `search` for every layout
+# (LAYOUTS and GTEST_FILTER narrow them), or `wow64` for the run in a 64-bit
+# prefix. WINE_WOW64=1 runs the chosen step in a 64-bit prefix too.
+# UPDATER_X64_STAND_IN=1 runs the x86_64 stand-in here instead of the shipped
+# build.
 # Its steps, the flavours and what the tests need are in docs/test-bed.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,7 +52,7 @@ wine_pick_flavour
 if wine_i686_elsewhere; then
   # What narrows the run goes along.
   forward=
-  for setting in WINDOWS_TESTS_ONLY GTEST_FILTER LAYOUTS; do
+  for setting in WINDOWS_TESTS_ONLY GTEST_FILTER LAYOUTS WINE_WOW64; do
     [ -z "${!setting:-}" ] || forward+="$setting=${!setting@Q} "
   done
   echo "--- Windows tests${only:+ ($only${GTEST_FILTER:+, $GTEST_FILTER})}: $(wine_describe)"
@@ -84,6 +86,30 @@ echo "--- Windows tests${only:+ ($only${GTEST_FILTER:+, $GTEST_FILTER})}: $(wine
 search_tests() {
   SEARCH_TESTS_BUILT=1 bash scripts/search-tests.sh
 }
+# The shipped build in a 64-bit prefix (WoW64), as Proton, Lutris and Bottles
+# run it: SETUP.EXE's end-to-end tests (the update and the dialog) and the
+# search's with the chooser, in the one-fixed-drive layout, in prefixes of
+# their own (-wow64). Where 32-bit code runs only under emulation, the x86_64
+# stand-in is already 64-bit: nothing to add.
+wow64() {
+  [ "$WINE_PRESET" = windows ] || return 0
+  local status=0 started=$SECONDS
+  (
+    export WINE_WOW64=1
+    wine_pick_flavour
+    echo "--- the end-to-end tests: $(wine_describe)"
+    trap 'wine_server -k >/dev/null 2>&1 || true; rm -f "$WINE_PREFIX/dosdevices/t:"' EXIT
+    wine_run --init
+    [ -z "${UPDATER_TEST_FULL_DISK:-}" ] || ln -sfn "$full_disk" "$WINE_PREFIX/dosdevices/t:"
+    status=0
+    one_test setup_e2e_test || status=1
+    LAYOUTS=fixed SEARCH_PROGRAM=search_e2e_test search_tests || status=1
+    exit "$status"
+  ) || status=1
+  echo "--- the run in a 64-bit prefix took $((SECONDS - started)) s"
+  return "$status"
+}
+
 case "$only" in
   search) search_tests; exit ;;
   search_walk_test | search_e2e_test) SEARCH_PROGRAM=$only search_tests; exit ;;
@@ -174,6 +200,7 @@ if [ -n "$only" ]; then
       pictures
       ;;
     layout_test) on_screen 2048x1536x24 one_test layout_test ;;
+    wow64) wow64 ;;
     *) one_test "$only" ;;
   esac
   exit
@@ -198,7 +225,10 @@ fi
 # The windows at up to 192 dpi: on a screen as large as 1024 x 768 is at 200 %,
 # as a screen set to that scale is.
 on_screen 2048x1536x24 ctest --preset "$WINE_PRESET" -R '^layout_test$'
-[ -z "$wine10_only" ] || exit 0
+if [ -n "$wine10_only" ]; then
+  wow64
+  exit
+fi
 
 # Centring on a screen narrower than the update window: the update window's
 # end-to-end layout test once more on a 535 x 400 screen (a left edge of -1).
@@ -208,3 +238,4 @@ on_screen 535x400x24 env GTEST_FILTER='SetupE2E.UpdateWindowLayoutFocusAndTabOrd
 if [ "$WINE_PRESET" = windows ] && [ "${WINE_FLAVOUR:-}" != wine10 ]; then pictures; fi
 
 search_tests
+wow64

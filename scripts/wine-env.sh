@@ -16,6 +16,10 @@
 # of scripts/wine10-root.sh (made once per machine), through which
 # scripts/wine-run and scripts/wine-server then go (scripts/wine10-exec). Its
 # prefixes sit beside Wine 8's, named with -wine10 (<build>/wineprefix-wine10).
+#
+# WINE_WOW64=1 runs the i686 build in a 64-bit prefix instead (WoW64), as
+# Proton, Lutris and Bottles run it: its prefixes are named with -wow64
+# (<build>/wineprefix-wow64, and -wow64-wine10 under Wine 10).
 
 # Whether the shipped i686 build runs here: this machine executes 32-bit code,
 # and UPDATER_I686_GUEST=1 does not send it to the emulated test machine of
@@ -44,8 +48,12 @@ wine_pick_build() {
 wine_pick_flavour() {
   wine_pick_build
   WINE_PREFIX_SUFFIX=
+  if [ "${WINE_WOW64:-}" = 1 ] && [ "$WINE_ARCH" = win32 ]; then
+    WINE_PREFIX_SUFFIX=-wow64
+    export WINE_WOW64
+  fi
   if [ "${WINE_FLAVOUR:-}" = wine10 ]; then
-    WINE_PREFIX_SUFFIX=-wine10
+    WINE_PREFIX_SUFFIX+=-wine10
     # Made (or found) once here rather than by each program's start.
     WINE10_ROOT=${WINE10_ROOT:-$(bash scripts/wine10-root.sh)}
     export WINE_FLAVOUR WINE10_ROOT
@@ -64,14 +72,15 @@ wine_i686_elsewhere() {
 # After wine_pick_build: which build runs under which Wine, and where, in
 # words, for the first line a script prints.
 wine_describe() {
-  local wine="Wine 8 (Debian 12)" where="here"
+  local wine="Wine 8 (Debian 12)" where="here" prefix="under wine32 in a 32-bit prefix"
   [ "${WINE_FLAVOUR:-}" != wine10 ] || wine="Wine 10 (Debian 13's, scripts/wine10-root.sh)"
+  [ "${WINE_WOW64:-}" != 1 ] || prefix="in a 64-bit prefix (WoW64)"
   if wine_i686_elsewhere; then
     where="in the emulated test machine, as this machine cannot execute 32-bit code"
     [ "${UPDATER_I686_GUEST:-}" != 1 ] || where="in the emulated test machine (UPDATER_I686_GUEST=1)"
-    echo "the shipped i686 build (build/windows) under wine32 of $wine, $where"
+    echo "the shipped i686 build (build/windows) $prefix of $wine, $where"
   elif [ "$WINE_PRESET" = windows ]; then
-    echo "the shipped i686 build (build/windows) under wine32 of $wine, $where"
+    echo "the shipped i686 build (build/windows) $prefix of $wine, $where"
   else
     echo "the x86_64 stand-in (build/windows-x64), not the build that ships, under wine64 of $wine, $where"
   fi
