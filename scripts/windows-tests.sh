@@ -87,10 +87,25 @@ search_tests() {
   SEARCH_TESTS_BUILT=1 bash scripts/search-tests.sh
 }
 # The shipped build in a 64-bit prefix (WoW64), as Proton, Lutris and Bottles
-# run it: SETUP.EXE's end-to-end tests (the update and the dialog) and the
-# search's with the chooser, in the one-fixed-drive layout, in prefixes of
-# their own (-wow64). Where 32-bit code runs only under emulation, the x86_64
-# stand-in is already 64-bit: nothing to add.
+# run it, in prefixes of their own (-wow64): what WoW64 puts between the
+# program and the system. The update's file handling and the per-user record
+# (the whole update, a folder that is not the game's, the game running, a full
+# disk, a read-only game), the windows read from another process (the screen
+# reader's names, the single instance), the dialog, the search over a fixed
+# drive and the chooser's folders. Every case of the two programs there takes
+# about 17 minutes in the emulated machine, too long to run under both Wines
+# beside the rest; these take 4 to 5 (docs/test-bed.md).
+wow64_setup_cases='SetupE2E.WholeUpdate:SetupE2E.ScreenReadersNameEveryControl'
+wow64_setup_cases+=':SetupE2E.SecondCopyEndsSilentlyAndFirstCarriesOn:SetupE2E.NoRecordShowsTheDialogAloneAndExitEndsTheProgram'
+wow64_setup_cases+=':SetupE2E.MissingFolderThenTheGamesFolderChosenThenUpdatedInOneRun:UpdateChecks.AcceptedOriginalIsUpdated'
+wow64_setup_cases+=':UpdateChecks.RunningGameIsNamedAndTheStartButtonUpdatesOnceItIsClosed'
+wow64_setup_cases+=':UpdateChecks.FullDiskShowsTheSystemsLine:UpdateChecks.ReadOnlyGameIsUpdatedAndStaysReadOnly'
+wow64_search_cases='OneFixedDrive.FindsTheGameFolderAndOpensTheUpdateWindow:OneFixedDrive.NothingFoundSaysSoThenTurnsIdle'
+wow64_search_cases+=':OneFixedDrive.CancelTurnsIdleAtOnceAndReportsNothingFound:ChooserTest.FoldersOpenedInTheTreeAreRememberedAndChosen'
+wow64_search_cases+=':ChooserTest.MissingFolderIsCreatedOnlyAfterYes'
+wow64_search_cases+=':Chooser/ChooserTyped.AcceptsOnlyAFolderHoldingTheMarker/good:Chooser/ChooserTyped.AcceptsOnlyAFolderHoldingTheMarker/hangul_folder'
+# Where 32-bit code runs only under emulation, the x86_64 stand-in is
+# 64-bit already: nothing to add.
 wow64() {
   [ "$WINE_PRESET" = windows ] || return 0
   local status=0 started=$SECONDS
@@ -102,8 +117,8 @@ wow64() {
     wine_run --init
     [ -z "${UPDATER_TEST_FULL_DISK:-}" ] || ln -sfn "$full_disk" "$WINE_PREFIX/dosdevices/t:"
     status=0
-    one_test setup_e2e_test || status=1
-    LAYOUTS=fixed SEARCH_PROGRAM=search_e2e_test search_tests || status=1
+    GTEST_FILTER=$wow64_setup_cases one_test setup_e2e_test || status=1
+    GTEST_FILTER=$wow64_search_cases LAYOUTS=fixed SEARCH_PROGRAM=search_e2e_test search_tests || status=1
     exit "$status"
   ) || status=1
   echo "--- the run in a 64-bit prefix took $((SECONDS - started)) s"

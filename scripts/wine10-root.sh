@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The second Wine's root: a Debian 13 tree with Wine 10 (wine32), the
-# Japanese locale and the same fonts as the host's Wine 8, in which
-# scripts/wine10-exec runs Windows programs (WINE_FLAVOUR=wine10). Wine 10
-# stretches the windows of programs that declare no DPI awareness, as
-# Windows 8.1 to 11 do; Debian 12 has only Wine 8.
+# The second Wine's root: a Debian 13 tree with Wine 10 (wine32, and wine64
+# for 64-bit prefixes), the Japanese locale and the same fonts as the host's
+# Wine 8, in which scripts/wine10-exec runs Windows programs
+# (WINE_FLAVOUR=wine10). Wine 10 stretches the windows of programs that
+# declare no DPI awareness, as Windows 8.1 to 11 do; Debian 12 has only Wine 8.
 #
 #   scripts/wine10-root.sh           make the root unless it is cached; prints its folder
 #   scripts/wine10-root.sh --image   the same, and an ext4 image of it beside it
@@ -18,7 +18,7 @@
 # when complete, so a killed build never leaves a root that counts as made;
 # its mounts (/proc, /dev for apt) live in a private mount namespace and end
 # with it. Debian 13's packages are kept in the cache's debs/ for the next
-# build (the host's apt cache holds Debian 12's: one of the root's 288
+# build (the host's apt cache holds Debian 12's: one of the root's 439
 # packages). Needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
