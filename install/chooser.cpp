@@ -83,38 +83,43 @@ class DirectoryChooser final : public ui::Form {
 public:
     DirectoryChooser() {
         const ChooserLayout& layout = kChooserLayout;
-        const ui::Scale& s = scale_;
         const auto label = [&](const ChooserLabel& l) {
-            return AddLabel(l.id, s(l.corner.x), s(l.corner.y), l.caption);
+            ui::Label* made = AddLabel(l.id, 0, 0, l.caption);
+            KeepPlace(made, RECT{l.corner.x, l.corner.y, l.corner.x, l.corner.y});
+            return made;
         };
-        CreateFrame(layout.caption, ui::Border::Dialog, s(layout.client.cx), s(layout.client.cy));
+        CreateFrame(layout.caption, ui::Border::Dialog);
+        KeepClientSize(layout.client.cx, layout.client.cy);
 
         ui::Label* nameLabel = label(layout.nameLabel);
-        edit_ = AddEdit(layout.edit.id, s(layout.edit.bounds), layout.edit.caption, 0);
+        edit_ = AddEdit(layout.edit.id, RECT{}, layout.edit.caption, 0);
+        KeepPlace(edit_, layout.edit.bounds);
         nameLabel->SetFocusControl(edit_);
 
         ui::Label* treeLabel = label(layout.treeLabel);
-        tree_ = AddListBox(
-            layout.tree.id, s(layout.tree.bounds), 1, [this](const DRAWITEMSTRUCT& item) { DrawTreeItem(item); },
-            s(layout.itemHeight));
+        tree_ = AddListBox(layout.tree.id, RECT{}, 1, [this](const DRAWITEMSTRUCT& item) { DrawTreeItem(item); });
+        KeepPlace(tree_, layout.tree.bounds);
         treeLabel->SetFocusControl(tree_);
         tree_->onOpen = [this] { OpenSelected(); };
         tree_->onBackspace = [this] { OpenParent(); };
 
         ui::Label* filesLabel = label(layout.filesLabel);
-        files_ = AddListBox(
-            layout.files.id, s(layout.files.bounds), 2, [this](const DRAWITEMSTRUCT& item) { DrawFileItem(item); },
-            s(layout.itemHeight));
+        files_ = AddListBox(layout.files.id, RECT{}, 2, [this](const DRAWITEMSTRUCT& item) { DrawFileItem(item); });
+        KeepPlace(files_, layout.files.bounds);
         filesLabel->SetFocusControl(files_);
         files_->SetEnabled(false);
 
         ui::Label* drivesLabel = label(layout.drivesLabel);
-        drives_ = AddComboBox(layout.drives.id, s(layout.drives.bounds), 3, s(layout.drivesDropHeight));
+        drives_ = AddComboBox(layout.drives.id, RECT{}, 3);
+        const RECT& d = layout.drives.bounds;
+        KeepPlace(drives_, RECT{d.left, d.top, d.right, d.top + layout.drivesDropHeight});
         drivesLabel->SetFocusControl(drives_);
         drives_->onChange = [this] { DriveChosen(); };
 
         const auto button = [&](const ChooserControl& b, int tabOrder, base::Callback<> onClick) {
-            return AddButton(b.id, s(b.bounds), b.caption, tabOrder, std::move(onClick));
+            ui::Button* made = AddButton(b.id, RECT{}, b.caption, tabOrder, std::move(onClick));
+            KeepPlace(made, b.bounds);
+            return made;
         };
         ui::Button* ok = button(layout.ok, 4, [this] { Confirm(); });
         ui::Button* cancel = button(layout.cancel, 5, [this] { Close(); });
@@ -123,6 +128,7 @@ public:
         cancelButton_ = cancel;
         activeControl_ = tree_;
 
+        LayOut();
         CentreOnScreen();
     }
 
@@ -137,6 +143,12 @@ public:
     }
 
 private:
+    // The rows of the tree and of the file list at the window's scale.
+    void OnLayOut() override {
+        tree_->SetItemHeight(DpiScale()(kChooserLayout.itemHeight));
+        files_->SetItemHeight(DpiScale()(kChooserLayout.itemHeight));
+    }
+
     struct TreeItem {
         std::wstring path;
         int level;
@@ -273,7 +285,7 @@ private:
         const TreeItem& item = items_[static_cast<std::size_t>(d.itemData)];
         const bool selected = (d.itemState & ODS_SELECTED) != 0;
         FillRect(d.hDC, &d.rcItem, GetSysColorBrush(COLOR_WINDOW));
-        const ui::Scale& s = scale_;
+        const ui::Scale& s = DpiScale();
         const int glyphLeft = d.rcItem.left + s(2 + item.level * kChooserLayout.indent);
         DrawFolderGlyph(d.hDC, glyphLeft, d.rcItem.top + s(1), item.open, s);
         const std::wstring text = tree_->ItemText(static_cast<int>(d.itemID));
@@ -295,13 +307,12 @@ private:
         FillRect(d.hDC, &d.rcItem, GetSysColorBrush(COLOR_WINDOW));
         const std::wstring text = files_->ItemText(static_cast<int>(d.itemID));
         RECT textRect = d.rcItem;
-        textRect.left += scale_(3);
+        textRect.left += DpiScale()(3);
         SetBkMode(d.hDC, TRANSPARENT);
         SetTextColor(d.hDC, GetSysColor(COLOR_GRAYTEXT));
         DrawTextW(d.hDC, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
 
-    const ui::Scale& scale_ = ui::ScreenScale();
     ui::Edit* edit_ = nullptr;
     ui::ListBox* tree_ = nullptr;
     ui::ListBox* files_ = nullptr;

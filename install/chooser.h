@@ -11,9 +11,10 @@
 namespace install {
 
 // The chooser's layout: its caption and client size, and each control's ID
-// (ui/layout.h), caption and place, in pixels at 96 dpi, scaled to the screen
-// when the chooser is made (public for its tests). A label takes the size of
-// its text from its corner; the drive list's closed height is the system's.
+// (ui/layout.h), caption and place, in pixels at 96 dpi, scaled to the
+// window's DPI when the chooser is made and at every change of DPI (public for
+// its tests). A label takes the size of its text from its corner; the drive
+// list's closed height is the system's.
 struct ChooserLabel {
     int id;
     const wchar_t* caption;

@@ -66,7 +66,6 @@ void UpdateWindow::OnCreate() {
 }
 
 void UpdateWindow::OnShow() {
-    DrawBanner();
     if (gameDir_.empty()) {
         folderDialog_->ShowModal();
         gameDir_ = install::ReadGameDir();
@@ -74,8 +73,11 @@ void UpdateWindow::OnShow() {
     }
 }
 
-// At the screen's scale, in the theme the system gives now.
-void UpdateWindow::DrawBanner() { PaintBanner(banner->GetCanvas(), ui::ScreenScale(), ui::SystemTheme()); }
+// The banner painted anew at the window's scale.
+void UpdateWindow::OnLayOut() { DrawBanner(); }
+
+// At the window's scale, in the theme the system gives now.
+void UpdateWindow::DrawBanner() { PaintBanner(banner->GetCanvas(), DpiScale(), ui::SystemTheme()); }
 
 void UpdateWindow::OnExitClick() { Close(); }
 

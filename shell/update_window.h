@@ -1,7 +1,7 @@
 // The update window: the program's main window. It centres itself and reads
-// the game folder when created, paints the banner and asks for the folder when
-// first shown (the banner again when the system's colours change), and runs
-// the update on the start button.
+// the game folder when created, paints the banner at every layout (at every
+// change of DPI too), asks for the folder when first shown (the banner again
+// when the system's colours change), and runs the update on the start button.
 #pragma once
 
 #include <string>
@@ -40,7 +40,8 @@ public:
     void OnChangeFolderClick();
 
 private:
-    // The banner painted anew: at the first show and whenever the system's
+    void OnLayOut() override;
+    // The banner painted anew: at every layout and whenever the system's
     // colours change.
     void DrawBanner();
     // Start, exit and change of destination, together.

@@ -2,7 +2,6 @@
 
 #include "base/exception.h"
 #include "ui/font.h"
-#include "ui/scale.h"
 
 namespace ui {
 
@@ -12,7 +11,6 @@ Canvas::Canvas(int width, int height) : width_(width), height_(height) {
     dc_.reset(CreateCompatibleDC(screen.get()));
     if (!bitmap_ || !dc_) throw std::bad_alloc();
     SelectObject(dc_.get(), bitmap_.get());
-    SetFontHeight(ScreenScale()(kFormFontHeight));
     SetTextColor(dc_.get(), GetSysColor(COLOR_WINDOWTEXT));
     // A fresh bitmap is black; start from the window colour like any new picture.
     brushColor_ = GetSysColor(COLOR_WINDOW);

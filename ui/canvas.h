@@ -28,7 +28,9 @@ public:
     // Text drawn without a background box, so whatever lies below shows
     // between the glyphs.
     void SetTransparentText() { SetBkMode(dc_.get(), TRANSPARENT); }
-    // Positive: the height of the character cell; negative: of the character.
+    // The UI face at this height, in pixels of the window the picture is for
+    // (set before the first text): positive, the height of the character
+    // cell; negative, of the character.
     void SetFontHeight(int height);
     void SetFontColor(COLORREF color) { SetTextColor(dc_.get(), color); }
     // The top-left corner of the first character cell at (x, y).

@@ -51,6 +51,11 @@ RECT Control::Bounds() const {
     return r;
 }
 
+void Control::Place(const RECT& bounds) {
+    SetWindowPos(hwnd_, nullptr, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // A plain push button; its form decides which button is drawn as the default.
 Button::Button(HWND parent, int id, const RECT& bounds, const wchar_t* caption, HFONT font)
     : Control(CreateChild(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, parent, id, bounds, caption)) {
@@ -72,7 +77,6 @@ void Button::Notify(WORD code) {
 
 Label::Label(HWND parent, int id, int left, int top, const wchar_t* caption, HFONT font, int wrapWidth)
     : Control(CreateChild(L"STATIC", SS_LEFT | SS_NOPREFIX, parent, id, RECT{left, top, left, top}, caption)),
-      font_(font),
       wrapWidth_(wrapWidth) {
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     FitToText();
@@ -80,6 +84,11 @@ Label::Label(HWND parent, int id, int left, int top, const wchar_t* caption, HFO
 
 void Label::SetCaption(const wchar_t* text) {
     Control::SetCaption(text);
+    FitToText();
+}
+
+void Label::Place(const RECT& bounds) {
+    SetWindowPos(hwnd_, nullptr, bounds.left, bounds.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     FitToText();
 }
 
@@ -97,7 +106,7 @@ void Label::SetFocusControl(Control* target) {
 void Label::FitToText() {
     const std::wstring text = Caption();
     const WindowDc dc(hwnd_);
-    const SelectObjectScope select(dc.get(), font_);
+    const SelectObjectScope select(dc.get(), reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
     // The static control draws with DrawText, so measure with it too; an
     // empty label keeps the height of one line.
     RECT r{0, 0, wrapWidth_, 0};
@@ -121,15 +130,13 @@ void Edit::FocusByKey() {
     SelectAll();
 }
 
-ListBox::ListBox(HWND parent, int id, const RECT& bounds, HFONT font, DrawFn onDrawItem, int itemHeight)
+ListBox::ListBox(HWND parent, int id, const RECT& bounds, HFONT font, DrawFn onDrawItem)
     : Control(CreateChild(L"LISTBOX",
                           LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP |
                               (onDrawItem ? LBS_OWNERDRAWFIXED | LBS_HASSTRINGS : 0),
                           parent, id, bounds, L"", WS_EX_CLIENTEDGE)),
       onDrawItem_(std::move(onDrawItem)) {
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    // Set here rather than in WM_MEASUREITEM, which comes before the form knows the control.
-    if (itemHeight > 0) SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, itemHeight);
 }
 
 void ListBox::Clear() { SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0); }
@@ -167,9 +174,8 @@ bool ListBox::DrawItem(const DRAWITEMSTRUCT& item) {
     return true;
 }
 
-ComboBox::ComboBox(HWND parent, int id, const RECT& bounds, HFONT font, int dropHeight)
-    : Control(CreateChild(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, parent, id,
-                          RECT{bounds.left, bounds.top, bounds.right, bounds.top + dropHeight}, L"")) {
+ComboBox::ComboBox(HWND parent, int id, const RECT& bounds, HFONT font)
+    : Control(CreateChild(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, parent, id, bounds, L"")) {
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 
@@ -219,9 +225,9 @@ Image::~Image() {
 }
 
 Canvas& Image::GetCanvas() {
-    if (!canvas_) {
-        RECT r;
-        GetClientRect(hwnd_, &r);
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    if (!canvas_ || canvas_->Width() != r.right || canvas_->Height() != r.bottom) {
         canvas_ = std::make_unique<Canvas>(r.right, r.bottom);
     }
     InvalidateRect(hwnd_, nullptr, FALSE);  // whoever asks for the canvas is about to draw

@@ -40,8 +40,15 @@ public:
     // Paints what is invalid now instead of at the next message pass.
     void Update() const;
     RECT Bounds() const;  // in the parent's client coordinates
+    // Moves the control to `bounds`, in the parent's client coordinates: its
+    // form lays it out again at a new DPI.
+    virtual void Place(const RECT& bounds);
 
     int tabOrder = -1;  // -1: Tab never stops here
+    // The control's place in its form's layout, in pixels at 96 dpi; the
+    // form scales it (a label takes only the corner). A negative left: the
+    // form places the control itself.
+    RECT layoutBounds{-1, -1, -1, -1};
 
     // A notification the control sent its form (WM_COMMAND); the form runs
     // this as an event handler, so what it throws is shown and goes no further.
@@ -80,14 +87,16 @@ public:
     void Notify(WORD code) override;
 };
 
-// A label sizes itself to its text on every change of caption. With no wrap
-// width it is one line that grows to the right; with one, words wrap at it.
+// A label sizes itself to its text on every change of caption or place. With no wrap width it is one line that grows to
+// the right; with one, words wrap at it.
 class Label final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::Label;
     ControlKind Kind() const override { return kKind; }
     Label(HWND parent, int id, int left, int top, const wchar_t* caption, HFONT font, int wrapWidth = 0);
     void SetCaption(const wchar_t* text) override;
+    // Only the corner counts: the label takes the size of its text from it.
+    void Place(const RECT& bounds) override;
     // The control that the label's accelerator (the letter after "&") gives
     // the focus to, and that screen readers name by the label. A label with
     // one shows its accelerator underlined; a list box takes its text as its
@@ -97,7 +106,6 @@ public:
 
 private:
     void FitToText();
-    HFONT font_;
     int wrapWidth_;
     Control* focusControl_ = nullptr;
 };
@@ -113,13 +121,14 @@ public:
 };
 
 // A list box of text items, each with a number of the owner's. Owner-drawn
-// when `onDrawItem` is given at creation; the items then have `itemHeight`.
+// when `onDrawItem` is given at creation; the owner then gives the items'
+// height (SetItemHeight).
 class ListBox final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::ListBox;
     ControlKind Kind() const override { return kKind; }
     using DrawFn = base::Callback<const DRAWITEMSTRUCT&>;
-    ListBox(HWND parent, int id, const RECT& bounds, HFONT font, DrawFn onDrawItem = nullptr, int itemHeight = 0);
+    ListBox(HWND parent, int id, const RECT& bounds, HFONT font, DrawFn onDrawItem = nullptr);
 
     void Clear();
     int Add(const std::wstring& text, LPARAM data = 0);
@@ -127,6 +136,9 @@ public:
     void SetSelected(int index);
     std::wstring ItemText(int index) const;
     LPARAM ItemData(int index) const;
+    // Set by the owner rather than in WM_MEASUREITEM, which comes before the
+    // form knows the control.
+    void SetItemHeight(int itemHeight) { SendMessageW(hwnd_, LB_SETITEMHEIGHT, 0, itemHeight); }
 
     // Opens the selected item: a double click on an item, or Enter on the
     // list (the form's key handling). Without it Enter on the list clicks the
@@ -142,12 +154,14 @@ private:
     DrawFn onDrawItem_;
 };
 
-// A drop-down list to pick one of its items from; no typing.
+// A drop-down list to pick one of its items from; no typing. Its bounds
+// reach down to the bottom of the open list: the closed box's height is the
+// system's, from the font.
 class ComboBox final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::ComboBox;
     ControlKind Kind() const override { return kKind; }
-    ComboBox(HWND parent, int id, const RECT& bounds, HFONT font, int dropHeight);
+    ComboBox(HWND parent, int id, const RECT& bounds, HFONT font);
 
     void Clear();
     int Add(const std::wstring& text);
@@ -160,8 +174,8 @@ public:
 };
 
 // Shows an off-screen picture unscaled at its top-left corner. The picture is
-// made on first use, of exactly the control's size, and kept for the life of
-// the control.
+// made on first use, of exactly the control's size, and kept until it is
+// asked for at another size of the control: it is then made anew, blank.
 class Image final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::Image;

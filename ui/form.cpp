@@ -49,9 +49,11 @@ void Form::RegisterWindowClass(HINSTANCE instance, const wchar_t* name) {
                         reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 }
 
-void Form::CreateFrame(const wchar_t* caption, Border border, int clientWidth, int clientHeight) {
+void Form::CreateFrame(const wchar_t* caption, Border border) {
     const FrameStyle fs = StyleOf(border);
-    RECT outer{0, 0, clientWidth, clientHeight};
+    // The frame alone; the layout gives the client area its size, at the
+    // window's DPI, which only the window can tell.
+    RECT outer{0, 0, 0, 0};
     AdjustWindowRectEx(&outer, fs.style, FALSE, fs.exStyle);
     // Dialogs stay above the modal form that is showing, or else the main
     // form, which is created first: the taskbar button of the one that owns
@@ -68,8 +70,27 @@ void Form::CreateFrame(const wchar_t* caption, Border border, int clientWidth, i
                                 outer.bottom - outer.top, owner, nullptr, GetModuleHandleW(nullptr), this);
     if (!hwnd) throw ECreateWindowError(GetLastError());
     hwnd_.reset(hwnd);
-    font_ = CreateUiFont(ScreenScale()(kFormFontHeight));
+    scale_ = ScaleOf(hwnd);
+    font_ = CreateUiFont(scale_(kFormFontHeight));
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+}
+
+void Form::LayOut() {
+    if (clientSize_.cx > 0) SetClientSize(scale_(clientSize_.cx), scale_(clientSize_.cy));
+    for (const auto& c : controls_) {
+        if (c->layoutBounds.left >= 0) c->Place(scale_(c->layoutBounds));
+    }
+    OnLayOut();
+}
+
+// The frame as the window has it: at a DPI other than the system's, the
+// system's own computation of a frame (AdjustWindowRectEx) is of another.
+void Form::SetClientSize(int width, int height) {
+    RECT client{};
+    GetClientRect(hwnd_.get(), &client);
+    const RECT outer = OuterRect();
+    SetWindowPos(hwnd_.get(), nullptr, 0, 0, width + (outer.right - outer.left) - client.right,
+                 height + (outer.bottom - outer.top) - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Form::InTabOrder(Control* control) {
@@ -101,16 +122,15 @@ Edit* Form::AddEdit(int id, const RECT& bounds, const wchar_t* text, int tabOrde
     return edit;
 }
 
-ListBox* Form::AddListBox(int id, const RECT& bounds, int tabOrder, ListBox::DrawFn onDrawItem, int itemHeight) {
-    ListBox* list =
-        Adopt(std::make_unique<ListBox>(hwnd_.get(), id, bounds, font_.get(), std::move(onDrawItem), itemHeight));
+ListBox* Form::AddListBox(int id, const RECT& bounds, int tabOrder, ListBox::DrawFn onDrawItem) {
+    ListBox* list = Adopt(std::make_unique<ListBox>(hwnd_.get(), id, bounds, font_.get(), std::move(onDrawItem)));
     list->tabOrder = tabOrder;
     InTabOrder(list);
     return list;
 }
 
-ComboBox* Form::AddComboBox(int id, const RECT& bounds, int tabOrder, int dropHeight) {
-    ComboBox* combo = Adopt(std::make_unique<ComboBox>(hwnd_.get(), id, bounds, font_.get(), dropHeight));
+ComboBox* Form::AddComboBox(int id, const RECT& bounds, int tabOrder) {
+    ComboBox* combo = Adopt(std::make_unique<ComboBox>(hwnd_.get(), id, bounds, font_.get()));
     combo->tabOrder = tabOrder;
     InTabOrder(combo);
     return combo;
@@ -400,6 +420,25 @@ LRESULT Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SETTINGCHANGE:
             if (wp == SPI_SETHIGHCONTRAST && onColoursChange_) RunGuarded(onColoursChange_);
             break;
+        case WM_DPICHANGED: {
+            // The same DPI across and down, and the rectangle that keeps the
+            // window where it was on the new monitor: taking it keeps the
+            // window on that monitor. The new font is given to every control
+            // before the old one goes; the layout then sizes the client area.
+            scale_ = Scale(HIWORD(wp));
+            UniqueFont font = CreateUiFont(scale_(kFormFontHeight));
+            SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+            for (const auto& c : controls_) {
+                SendMessageW(c->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+            }
+            font_ = std::move(font);
+            const auto* suggested = reinterpret_cast<const RECT*>(lp);
+            SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            LayOut();
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            return 0;
+        }
         case WM_ACTIVATE:
             // Keep the focused control across deactivation, like a dialog.
             if (LOWORD(wp) == WA_INACTIVE) {

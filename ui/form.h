@@ -4,7 +4,10 @@
 // - ShowModal disables the program's other windows and runs a nested message
 //   loop that ends only between messages: a close requested inside a handler
 //   takes effect when that handler has returned;
-// - closing the main form ends the application's loop.
+// - closing the main form ends the application's loop;
+// - the form lays itself out at its window's DPI, and again on WM_DPICHANGED,
+//   when the window moves to a monitor of another DPI: font, controls and
+//   client size anew, in the rectangle the system suggests.
 #pragma once
 
 #include <windows.h>
@@ -37,6 +40,8 @@ public:
     // Centred on the primary screen by its outer size; a form wider or taller
     // than the screen gets a negative left or top.
     void CentreOnScreen();
+    // The window's scale: its DPI / 96.
+    const Scale& DpiScale() const { return scale_; }
 
     void Show();
     void ShowModal();
@@ -53,19 +58,28 @@ protected:
     template <class F>
     void Build(F& self, const FormDef<F>& def);
 
-    // The pieces Build puts together, for forms laid out at run time; their
-    // lengths are pixels of the screen (ui::ScreenScale scales a layout's).
-    // The frame is made around a client area of the size given; the window
-    // starts in the screen's corner, hidden, until it centres itself.
+    // The pieces Build puts together, for forms laid out at run time. The
+    // window starts in the screen's corner, hidden, until it centres itself.
     // Each control comes with its ID (ui/layout.h: kFirstControlId).
-    void CreateFrame(const wchar_t* caption, Border border, int clientWidth, int clientHeight);
+    void CreateFrame(const wchar_t* caption, Border border);
+    // The client size and a control's place in a layout's lengths (pixels at
+    // 96 dpi), kept: LayOut scales them.
+    void KeepClientSize(int width, int height) { clientSize_ = {width, height}; }
+    void KeepPlace(Control* control, const RECT& bounds) { control->layoutBounds = bounds; }
+    // Lays the form out at DpiScale, now and again at every change of DPI:
+    // the kept client size and places, then OnLayOut.
+    void LayOut();
+    // What the form lays out (and paints) itself, at DpiScale.
+    virtual void OnLayOut() {}
+    // In pixels of the window. The frame is made around the client area: a
+    // thicker frame makes the window larger, never the client area smaller.
+    void SetClientSize(int width, int height);
     Button* AddButton(int id, const RECT& bounds, const wchar_t* caption, int tabOrder, base::Callback<> onClick);
     Label* AddLabel(int id, int left, int top, const wchar_t* caption, int wrapWidth = 0);
     Image* AddImage(int id, const RECT& bounds);
     Edit* AddEdit(int id, const RECT& bounds, const wchar_t* text, int tabOrder);
-    ListBox* AddListBox(int id, const RECT& bounds, int tabOrder, ListBox::DrawFn onDrawItem = nullptr,
-                        int itemHeight = 0);
-    ComboBox* AddComboBox(int id, const RECT& bounds, int tabOrder, int dropHeight);
+    ListBox* AddListBox(int id, const RECT& bounds, int tabOrder, ListBox::DrawFn onDrawItem = nullptr);
+    ComboBox* AddComboBox(int id, const RECT& bounds, int tabOrder);
     HFONT Font() const { return font_.get(); }
 
     // Enter clicks the active button: the focused one, drawn with the
@@ -103,7 +117,9 @@ private:
     static const wchar_t* className_;
 
     UniqueWindow hwnd_;
+    Scale scale_{kLayoutDpi};
     UniqueFont font_;
+    SIZE clientSize_{};
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;
     base::Callback<> onShow_;
@@ -123,25 +139,27 @@ C* Form::Adopt(std::unique_ptr<C> control) {
 
 template <class F>
 void Form::Build(F& self, const FormDef<F>& def) {
-    const Scale& scale = ScreenScale();
-    CreateFrame(def.caption, def.border, scale(def.width), scale(def.height));
+    CreateFrame(def.caption, def.border);
+    KeepClientSize(def.width, def.height);
     for (const ControlDef<F>& c : def.controls) {
-        const RECT bounds = scale(RECT{c.left, c.top, c.left + c.width, c.top + c.height});
+        Control* control = nullptr;
         std::visit(
             [&](auto member) {
                 using Kind = std::remove_pointer_t<std::remove_reference_t<decltype(self.*member)>>;
                 if constexpr (std::is_same_v<Kind, Button>) {
                     base::Callback<> click;
                     if (c.onClick) click = [&self, h = c.onClick] { (self.*h)(); };
-                    self.*member = AddButton(c.id, bounds, c.caption, c.tabOrder, std::move(click));
+                    control = self.*member = AddButton(c.id, RECT{}, c.caption, c.tabOrder, std::move(click));
                 } else if constexpr (std::is_same_v<Kind, Label>) {
-                    self.*member = AddLabel(c.id, bounds.left, bounds.top, c.caption);
+                    control = self.*member = AddLabel(c.id, 0, 0, c.caption);
                 } else {
-                    self.*member = AddImage(c.id, bounds);
+                    control = self.*member = AddImage(c.id, RECT{});
                 }
             },
             c.member);
+        KeepPlace(control, RECT{c.left, c.top, c.left + c.width, c.top + c.height});
     }
+    LayOut();
     if (def.onShow) onShow_ = [&self, h = def.onShow] { (self.*h)(); };
     if (def.onColoursChange) onColoursChange_ = [&self, h = def.onColoursChange] { (self.*h)(); };
     // The create handler runs inside construction; what it throws is shown

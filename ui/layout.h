@@ -2,9 +2,10 @@
 // code: caption, frame and client size, then each control's kind, ID, place,
 // size, caption, tab order and click handler, all lengths in pixels at 96 dpi.
 // A form class keeps one FormDef of itself; Form::Build creates the window and
-// its controls from it at the screen's scale (ui/scale.h), binds each control
-// to the member that names it and each click to the member handler. The table
-// holds no position: every form centres itself before it shows.
+// its controls from it, binds each control to the member that names it and
+// each click to the member handler, and lays them out at the window's scale
+// (ui/scale.h), again at every change of DPI. The table holds no position:
+// every form centres itself before it shows.
 #pragma once
 
 #include <variant>

@@ -1,7 +1,7 @@
 #include "ui/message_dlg.h"
 
 #include <algorithm>
-#include <vector>
+#include <iterator>
 
 #include "ui/form.h"
 
@@ -33,58 +33,70 @@ DialogUnits UnitsOf(HFONT font) {
 
 class MessageDialog final : public Form {
 public:
-    MessageDialog(const wchar_t* text, DlgType type, std::initializer_list<DlgButton> buttons) {
-        const bool confirm = type == DlgType::Confirmation;
-        CreateFrame(confirm ? kConfirmationCaption : kInformationCaption, Border::Dialog, 100, 100);
-        const DialogUnits du = UnitsOf(Font());
-        const int margin = du.X(8), top = du.Y(8), gap = du.X(10), iconSize = GetSystemMetrics(SM_CXICON);
-        const int buttonWidth = du.X(50), buttonHeight = du.Y(14), buttonGap = du.X(4);
-
-        Image* icon = AddImage(kDlgIconId, RECT{margin, top, margin + iconSize, top + iconSize});
-        Canvas& canvas = icon->GetCanvas();
-        canvas.SetBrushColor(GetSysColor(COLOR_BTNFACE));
-        canvas.FillRect(0, 0, iconSize, iconSize);
-        DrawIconEx(canvas.Dc(), 0, 0, LoadIconW(nullptr, confirm ? IDI_QUESTION : IDI_INFORMATION), iconSize, iconSize,
-                   0, nullptr, DI_NORMAL);
-
-        const int textLeft = margin + iconSize + gap;
-        Label* label = AddLabel(kDlgTextId, textLeft, top, text, ScreenWidth() / 2);
-        const RECT textRect = label->Bounds();
-
-        const int count = static_cast<int>(buttons.size());
-        const int rowWidth = count * buttonWidth + (count - 1) * buttonGap;
-        const int clientWidth = std::max(static_cast<int>(textRect.right), margin + rowWidth) + margin;
-        const int buttonTop = std::max(top + iconSize, static_cast<int>(textRect.bottom)) + du.Y(10);
-        const int clientHeight = buttonTop + buttonHeight + top;
+    MessageDialog(const wchar_t* text, DlgType type, std::initializer_list<DlgButton> buttons)
+        : icon_(LoadIconW(nullptr, type == DlgType::Confirmation ? IDI_QUESTION : IDI_INFORMATION)) {
+        CreateFrame(type == DlgType::Confirmation ? kConfirmationCaption : kInformationCaption, Border::Dialog);
+        iconImage_ = AddImage(kDlgIconId, RECT{});
+        label_ = AddLabel(kDlgTextId, 0, 0, text, ScreenWidth() / 2);
 
         const DlgButton defaultKind = Has(buttons, DlgButton::Ok) ? DlgButton::Ok : DlgButton::Yes;
         const DlgButton cancelKind = Has(buttons, DlgButton::No) ? DlgButton::No : DlgButton::Ok;
         // A box without a default button (only "中止(&A)") takes no Enter
         // at all, not even on its focused button.
         enterClicks_ = Has(buttons, defaultKind);
-        int x = (clientWidth - rowWidth) / 2;
         int order = 0;
         for (DlgButton b : buttons) {
             const DlgButtonDef& def = DefOf(b);
-            Button* button = AddButton(def.id, RECT{x, buttonTop, x + buttonWidth, buttonTop + buttonHeight},
-                                       def.caption, order++, [this, b] {
-                                           result_ = b;
-                                           Close();
-                                       });
+            Button* button = AddButton(def.id, RECT{}, def.caption, order++, [this, b] {
+                result_ = b;
+                Close();
+            });
             if (b == defaultKind) SetDefaultButton(button);
             if (b == cancelKind) cancelButton_ = button;
-            x += buttonWidth + buttonGap;
+            buttons_[buttonCount_++] = button;
         }
-
-        RECT outer{0, 0, clientWidth, clientHeight};
-        AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), FALSE,
-                           static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
-        const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-        SetWindowPos(Handle(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        LayOut();
         CentreOnScreen();
     }
 
     std::optional<DlgButton> result_;
+
+private:
+    // In dialog units of the box's font, and the icon at the window's scale.
+    void OnLayOut() override {
+        const DialogUnits du = UnitsOf(Font());
+        // The system gives the size of its icons at the system's DPI.
+        const int iconSize = MulDiv(GetSystemMetrics(SM_CXICON), DpiScale().Dpi(), ScaleOf(nullptr).Dpi());
+        const int margin = du.X(8), top = du.Y(8), gap = du.X(10);
+        const int buttonWidth = du.X(50), buttonHeight = du.Y(14), buttonGap = du.X(4);
+
+        iconImage_->Place(RECT{margin, top, margin + iconSize, top + iconSize});
+        Canvas& canvas = iconImage_->GetCanvas();
+        canvas.SetBrushColor(GetSysColor(COLOR_BTNFACE));
+        canvas.FillRect(0, 0, iconSize, iconSize);
+        DrawIconEx(canvas.Dc(), 0, 0, icon_, iconSize, iconSize, 0, nullptr, DI_NORMAL);
+
+        const int textLeft = margin + iconSize + gap;
+        label_->Place(RECT{textLeft, top, textLeft, top});
+        const RECT textRect = label_->Bounds();
+
+        const int count = buttonCount_;
+        const int rowWidth = count * buttonWidth + (count - 1) * buttonGap;
+        const int clientWidth = std::max(static_cast<int>(textRect.right), margin + rowWidth) + margin;
+        const int buttonTop = std::max(top + iconSize, static_cast<int>(textRect.bottom)) + du.Y(10);
+        int x = (clientWidth - rowWidth) / 2;
+        for (int i = 0; i < buttonCount_; ++i) {
+            buttons_[i]->Place(RECT{x, buttonTop, x + buttonWidth, buttonTop + buttonHeight});
+            x += buttonWidth + buttonGap;
+        }
+        SetClientSize(clientWidth, buttonTop + buttonHeight + top);
+    }
+
+    HICON icon_;  // the system's shared icon: never destroyed
+    Image* iconImage_ = nullptr;
+    Label* label_ = nullptr;
+    Button* buttons_[std::size(kDlgButtons)] = {};  // one of each DlgButton at most
+    int buttonCount_ = 0;
 };
 
 }  // namespace

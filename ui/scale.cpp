@@ -4,13 +4,15 @@
 
 namespace ui {
 
-const Scale& ScreenScale() {
-    static const Scale scale = [] {
-        const WindowDc screen(nullptr);
-        const int dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
-        return Scale(dpi > 0 ? dpi : kLayoutDpi);
-    }();
-    return scale;
+// GetDpiForWindow is looked up at run time: Windows 7 and 8.1 lack it, and
+// SETUP.EXE must start there.
+Scale ScaleOf(HWND window) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (const UINT dpi = window && getDpiForWindow ? getDpiForWindow(window) : 0) return Scale(static_cast<int>(dpi));
+    const WindowDc screen(nullptr);
+    return Scale(GetDeviceCaps(screen.get(), LOGPIXELSY));
 }
 
 }  // namespace ui

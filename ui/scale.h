@@ -1,7 +1,8 @@
 // The program's windows are laid out in pixels at 96 dpi, Windows' 100%. The
-// program declares itself DPI-aware (system-aware, in its manifest), so
-// Windows hands it the screen's real DPI and never stretches its windows:
-// every length of a layout is scaled by DPI / 96 when the window is built.
+// program declares itself per-monitor DPI-aware (in its manifest), so Windows
+// hands each window the DPI of its monitor and never stretches it: every
+// length of a layout is scaled by the window's DPI / 96, when the window is
+// built and again when it moves to a monitor of another DPI.
 #pragma once
 
 #include <windows.h>
@@ -13,7 +14,7 @@ constexpr int kLayoutDpi = 96;
 
 class Scale {
 public:
-    explicit constexpr Scale(int dpi) : dpi_(dpi) {}
+    explicit constexpr Scale(int dpi) : dpi_(dpi > 0 ? dpi : kLayoutDpi) {}
 
     int Dpi() const { return dpi_; }
     // A length at 96 dpi in pixels of this scale, rounded to the nearest.
@@ -29,8 +30,9 @@ private:
     int dpi_;
 };
 
-// The screen's scale, read once per run: a system-aware program keeps the DPI
-// it started with.
-const Scale& ScreenScale();
+// A window's scale: its monitor's DPI where the system tells a window's own
+// (GetDpiForWindow, Windows 10 1607 and later), else the system's DPI, the
+// one a system-aware program gets for every window. Null: the system's.
+Scale ScaleOf(HWND window);
 
 }  // namespace ui

@@ -75,7 +75,8 @@ const Named kNamed[] = {
 class Probe final : public ui::Form {
 public:
     Probe(Window window, std::vector<std::wstring>& events) {
-        CreateFrame(L"keys", ui::Border::Dialog, 400, 200);
+        CreateFrame(L"keys", ui::Border::Dialog);
+        SetClientSize(400, 200);
         int order = 0, left = 8, id = kFirstButton;
         const auto add = [&](const wchar_t* caption) {
             ui::Button* button = AddButton(id++, RECT{left, 60, left + 90, 86}, caption, order++,
@@ -101,7 +102,7 @@ public:
         folders_->onOpen = [&events] { events.push_back(kOpened); };
         folders_->onBackspace = [&events] { events.push_back(kWentUp); };
         ui::Label* driveLabel = AddLabel(kDriveLabel, 200, 96, L"ドライブ(&R):");
-        driveLabel->SetFocusControl(AddComboBox(kDrives, RECT{200, 112, 390, 134}, order++, 100));
+        driveLabel->SetFocusControl(AddComboBox(kDrives, RECT{200, 112, 390, 212}, order++));
     }
 
 private:

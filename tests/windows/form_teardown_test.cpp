@@ -22,7 +22,8 @@ namespace {
 class Probe final : public ui::Form {
 public:
     Probe() {
-        CreateFrame(L"teardown", ui::Border::Dialog, 240, 120);
+        CreateFrame(L"teardown", ui::Border::Dialog);
+        SetClientSize(240, 120);
         edit = AddEdit(100, RECT{8, 8, 200, 30}, L"text", 0);
         AddButton(101, RECT{8, 40, 100, 66}, L"OK", 1, [] {});
         image = AddImage(102, RECT{120, 40, 152, 72});

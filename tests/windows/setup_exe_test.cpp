@@ -37,7 +37,7 @@ TEST(SetupExe, CarriesTheGameWithItsSizeAndChecksum) {
     EXPECT_EQ(record->crc, payload::Crc32(game.data(), game.size()));
 }
 
-TEST(SetupExe, ManifestAsksForHighestAvailableCommonControls6AndSystemDpiAwareness) {
+TEST(SetupExe, ManifestAsksForHighestAvailableCommonControls6AndPerMonitorDpiAwareness) {
     const Bytes raw = ResourceOf(g_setup, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     const std::string manifest(raw.begin(), raw.end());
     ASSERT_FALSE(manifest.empty());
@@ -45,10 +45,11 @@ TEST(SetupExe, ManifestAsksForHighestAvailableCommonControls6AndSystemDpiAwarene
          {"level=\"highestAvailable\"", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
           "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
           "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
-          "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"})
+          // Per-monitor where the system has it; system-aware on Windows 7 to 8.1.
+          "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+          "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+          "PerMonitor</dpiAwareness>"})
         EXPECT_NE(manifest.find(needed), std::string::npos) << needed;
-    // Per-monitor awareness would ask for a new layout on every WM_DPICHANGED.
-    EXPECT_EQ(manifest.find("dpiAwareness"), std::string::npos);
 }
 
 TEST(SetupExe, VersionInformationNamesTheProgram) {

@@ -25,7 +25,8 @@ const wchar_t kImageClass[] = L"WindowErrorTestImage";
 class Probe final : public ui::Form {
 public:
     explicit Probe(bool withImage) {
-        CreateFrame(L"probe", ui::Border::Dialog, 200, 100);
+        CreateFrame(L"probe", ui::Border::Dialog);
+        SetClientSize(200, 100);
         AddButton(100, RECT{8, 8, 100, 34}, L"OK", 0, [] {});
         if (withImage) AddImage(101, RECT{120, 8, 152, 40});
     }
