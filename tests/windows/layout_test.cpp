@@ -542,7 +542,7 @@ void ExpectBoxAsMade(HWND window, const Box& box) {
 // current DPI.
 using Checks = std::function<void(HWND)>;
 // `banner`: the update window's, null for the other windows.
-using Visit = std::function<void(const std::string& name, HWND window, const Checks& checks, const ui::Canvas* banner)>;
+using Visit = std::function<void(const std::string& name, HWND window, const Checks& checks, ui::Image* banner)>;
 
 void ForEachWindow(const Visit& visit) {
     {
@@ -555,7 +555,7 @@ void ForEachWindow(const Visit& visit) {
                 ExpectAsTable(window, shell::UpdateWindow::kLayout);
                 ExpectBanner(window);
             },
-            &window.banner->GetCanvas());
+            window.banner);
         window.Close();
     }
     {
@@ -599,7 +599,7 @@ TEST_F(AtThisScale, TheScreenIsAtTheRowsSettings) {
 }
 
 TEST_F(AtThisScale, EveryWindow) {
-    ForEachWindow([](const std::string& name, HWND window, const Checks& checks, const ui::Canvas*) {
+    ForEachWindow([](const std::string& name, HWND window, const Checks& checks, ui::Image*) {
         SCOPED_TRACE(name);
         // The window's own DPI: a window Windows (or Wine 10) stretches has 96.
         using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -634,7 +634,7 @@ void SendDpiChange(HWND window, int dpi) {
 
 // What a fresh start and a change of DPI must agree on: the client area and,
 // control by control, its class, place, font and rows; the banner's pixels.
-std::string Geometry(HWND window, const ui::Canvas* banner) {
+std::string Geometry(HWND window, ui::Image* banner) {
     std::ostringstream g;
     const RECT client = ClientRectOf(window);
     g << "client " << client.right << " x " << client.bottom << "\n";
@@ -643,8 +643,9 @@ std::string Geometry(HWND window, const ui::Canvas* banner) {
         if (ClassOf(control) == L"ListBox") g << " rows " << SendMessageW(control, LB_GETITEMHEIGHT, 0, 0);
         g << "\n";
     }
-    if (banner) {
-        const testsupport::Snapshot pixels(banner->Dc(), POINT{0, 0}, banner->Width(), banner->Height());
+    if (banner) {  // its picture as it is now: a change of DPI makes it anew
+        const ui::Canvas& canvas = banner->GetCanvas();
+        const testsupport::Snapshot pixels(canvas.Dc(), POINT{0, 0}, canvas.Width(), canvas.Height());
         std::uint32_t hash = 2166136261u;  // FNV-1a
         for (int y = 0; y < pixels.Height(); ++y) {
             for (int x = 0; x < pixels.Width(); ++x) hash = (hash ^ pixels.At(x, y)) * 16777619u;
@@ -658,7 +659,7 @@ class AfterDpiChanges : public AtThisScale {};
 
 TEST_F(AfterDpiChanges, EveryWindowsGeometry) {
     std::string out;
-    ForEachWindow([&](const std::string& name, HWND window, const Checks& checks, const ui::Canvas* banner) {
+    ForEachWindow([&](const std::string& name, HWND window, const Checks& checks, ui::Image* banner) {
         g_layoutDpi = g_dpi;
         out += "== " + name + " @ " + std::to_string(g_layoutDpi) + "\n" + Geometry(window, banner);
         for (int dpi : g_dpiChanges) {
