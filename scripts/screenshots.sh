@@ -3,7 +3,8 @@
 # desktop (which draws the frames and title bars): the install-folder dialog,
 # the directory chooser, the update window, the completion message and an
 # error box, into docs/pictures/*.png (kept in the repository: the README shows
-# them).
+# them); and the update window in high contrast, as its banner's test paints
+# it, and at 120 dpi after a change from 144, as its layout test makes it.
 #
 # tests/e2e/screenshot_poser drives SETUP.EXE into each state and waits; this
 # script takes the picture and lets it go on (a handshake through files).
@@ -42,7 +43,7 @@ if [ -z "${SCREENSHOTS_BUILT:-}" ]; then
   bash scripts/install-deps.sh
   jobs=$(( $(nproc) < 2 ? $(nproc) : 2 ))
   cmake --preset windows >/dev/null
-  cmake --build --preset windows -j "$jobs" --target setup screenshot_poser
+  cmake --build --preset windows -j "$jobs" --target setup screenshot_poser banner_test layout_test
 fi
 # The pictures are of the shipped build: never of the stand-in.
 unset UPDATER_X64_STAND_IN
@@ -107,7 +108,37 @@ for name in "${names[@]}"; do
 done
 status=0
 wait "$poser" || status=$?
-[ "${#taken[@]}" -eq 5 ] && [ "$status" -eq 0 ] || exit 1
+[ "${#taken[@]}" -eq "${#names[@]}" ] && [ "$status" -eq 0 ] || exit 1
+
+# The update window in high contrast, which Wine cannot switch on: as
+# tests/windows/banner_test paints it (its client area, at 96 dpi only).
+if [ -z "$dpi" ]; then
+  picture=update-window-high-contrast.png
+  rm -f "$shots/${picture%.png}.bmp" "$shots/${picture%.png}-diff.png"
+  wine_run "$WINE_BUILD/tests/windows/banner_test.exe" --gtest_filter='UpdateWindowBanner.*' \
+    "--picture=$(windows_path "$shots/${picture%.png}.bmp")" >/dev/null ||
+    { echo "screenshots: banner_test did not paint $picture" >&2; exit 1; }
+  convert "$shots/${picture%.png}.bmp" "$shots/$picture"
+  rm -f "$shots/${picture%.png}.bmp"
+  echo "$into/$picture"
+  taken+=("$picture")
+fi
+
+# The update window moved to a monitor of another DPI, which Wine cannot do:
+# tests/windows/layout_test sends it WM_DPICHANGED as Windows does, and writes
+# its client area (the frame is Wine's, drawn still at the first DPI).
+if [ "$dpi" = 144 ]; then
+  to_dpi=120
+  picture=update-window-${to_dpi}dpi-after-change-from-${dpi}.png
+  rm -f "$shots/${picture%.png}.bmp" "$shots/${picture%.png}-diff.png"
+  wine_run "$WINE_BUILD/tests/windows/layout_test.exe" "--child-dpi=$dpi" "--picture-dpi=$to_dpi" \
+    "--picture=$(windows_path "$shots/${picture%.png}.bmp")" >/dev/null ||
+    { echo "screenshots: layout_test did not make $picture" >&2; exit 1; }
+  convert "$shots/${picture%.png}.bmp" "$shots/$picture"
+  rm -f "$shots/${picture%.png}.bmp"
+  echo "$into/$picture"
+  taken+=("$picture")
+fi
 [ -n "$check" ] || exit 0
 
 # Each picture against the committed one: the same size, and no pixel apart.
@@ -129,7 +160,7 @@ done
 if [ ${#differ[@]} -gt 0 ]; then
   echo "screenshots: these pictures differ from the rendering; if the change is meant, take them anew" \
     "(scripts/screenshots.sh${dpi:+ --dpi $dpi}) and look at them before committing:" >&2
-  printf '  %s/%s\n' "$committed" "${differ[@]}" >&2
+  for line in "${differ[@]}"; do echo "  $committed/$line" >&2; done
   exit 1
 fi
 echo "--- the ${#taken[@]} pictures${dpi:+ at $dpi dpi} are as committed in $committed/"

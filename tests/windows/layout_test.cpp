@@ -677,7 +677,7 @@ TEST_F(AfterDpiChanges, EveryWindowsGeometry) {
 
 // --- A picture of the update window after a change of DPI ---------------------
 
-std::string g_pictureFile;  // --picture: a 24-bit BMP of the window as on screen
+std::string g_pictureFile;  // --picture: a 24-bit BMP of the window's client area as on screen
 int g_pictureDpi = 0;       // --picture-dpi: the DPI sent to it first
 
 void WriteBmp(const std::string& path, HDC source, const RECT& r) {
@@ -703,17 +703,22 @@ void WriteBmp(const std::string& path, HDC source, const RECT& r) {
     EXPECT_TRUE(out.good()) << path;
 }
 
+// Its client area: Wine draws the frame, where there is one, still at the
+// DPI it started at, since it made no change of DPI itself.
 TEST_F(AfterDpiChanges, PictureOfTheUpdateWindow) {
+    ASSERT_EQ(ui::ScaleOf(nullptr).Dpi(), g_dpi) << "the prefix is not at the DPI the picture starts from";
     install::WriteGameDir(L"C:\\");
     shell::UpdateWindow window;
     window.Show();
     SendDpiChange(window.Handle(), g_pictureDpi);
     ui::App().ProcessMessages();
-    RedrawWindow(window.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(window.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Sleep(1000);  // the X server's last drawing
     ui::App().ProcessMessages();
+    RECT client = ClientRectOf(window.Handle());
+    MapWindowPoints(window.Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
     const ui::WindowDc screen(nullptr);
-    WriteBmp(g_pictureFile, screen.get(), testsupport::WindowRectOf(window.Handle()));
+    WriteBmp(g_pictureFile, screen.get(), client);
     window.Close();
 }
 
