@@ -87,8 +87,9 @@ public:
     void Notify(WORD code) override;
 };
 
-// A label sizes itself to its text on every change of caption or place. With no wrap width it is one line that grows to
-// the right; with one, words wrap at it.
+// A label sizes itself to its text on every change of caption or place. With
+// no wrap width it is one line that grows to the right; with one, words wrap
+// at it.
 class Label final : public Control {
 public:
     static constexpr ControlKind kKind = ControlKind::Label;
