@@ -112,6 +112,51 @@ private:
     bool existed_ = false;
 };
 
+// The monitor's DPI, where Wine keeps one of its own: Wine 10 gives its
+// display source the DPI of the process that first set up the displays (the
+// "Dpi" of the source's key, read by each process as it starts), and a
+// per-monitor aware window takes that, whatever LogPixels says now. A row
+// puts its DPI there too, as a player's display settings would, and the old
+// value back after. Wine 8 has no such value: nothing to do there.
+class MonitorDpi {
+public:
+    explicit MonitorDpi(int dpi) {
+        wchar_t device[MAX_PATH];
+        DWORD size = sizeof device;
+        if (RegGetValueW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\VIDEO", L"\\Device\\Video0", RRF_RT_REG_SZ, nullptr,
+                         device, &size) != ERROR_SUCCESS) {
+            return;
+        }
+        const wchar_t kMachine[] = L"\\Registry\\Machine\\";
+        const std::size_t machine = std::size(kMachine) - 1;
+        if (_wcsnicmp(device, kMachine, machine) != 0) return;
+        for (std::wstring key :
+             {L"System\\CurrentControlSet\\Hardware Profiles\\Current\\" + std::wstring(device + machine),
+              std::wstring(device + machine)}) {
+            size = sizeof old_;
+            if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Dpi", RRF_RT_REG_DWORD, nullptr, &old_, &size) !=
+                ERROR_SUCCESS) {
+                continue;
+            }
+            key_ = key;
+            const DWORD value = static_cast<DWORD>(dpi);
+            EXPECT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key_.c_str(), L"Dpi", REG_DWORD, &value, sizeof value),
+                      ERROR_SUCCESS)
+                << "the monitor's DPI";
+            return;
+        }
+    }
+    ~MonitorDpi() {
+        if (!key_.empty()) RegSetKeyValueW(HKEY_LOCAL_MACHINE, key_.c_str(), L"Dpi", REG_DWORD, &old_, sizeof old_);
+    }
+    MonitorDpi(const MonitorDpi&) = delete;
+    MonitorDpi& operator=(const MonitorDpi&) = delete;
+
+private:
+    std::wstring key_;  // empty: no DPI of the monitor's own
+    DWORD old_ = 0;
+};
+
 std::wstring ThisProgram() {
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -142,6 +187,7 @@ DWORD RunChildAt(const Row& row, const std::wstring& args) {
     const DWORD value = static_cast<DWORD>(row.dpi);
     EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kDesktop, L"LogPixels", REG_DWORD, &value, sizeof value),
               ERROR_SUCCESS);
+    const MonitorDpi monitor(row.dpi);
 
     // The child writes to this program's own output.
     HANDLE output = nullptr;
