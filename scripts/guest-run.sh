@@ -81,8 +81,10 @@ install -m 755 scripts/guest/run-init "$run/disk/init"
 printf 'clone=%q\n' "$clone" >"$run/disk/env"
 printf '%s\n' "$command" >"$run/disk/command"
 used=$(du -sm "$run/disk" | cut -f1)
-# Room for two Wine prefixes and the tests' scratch files; the file is sparse.
-mke2fs -q -F -t ext4 -L updater-run -d "$run/disk" "$run/run.img" "$(( used + 4096 ))M" ||
+# Room for the stage's Wine prefixes (a 32-bit one takes about 300 MiB, a
+# 64-bit one twice that; the whole Windows stage makes seven) and the tests'
+# scratch files; the file is sparse.
+mke2fs -q -F -t ext4 -L updater-run -d "$run/disk" "$run/run.img" "$(( used + 10240 ))M" ||
   fail "could not make the run disk"
 rm -rf "$run/disk"
 echo "guest-run: run disk ready ($used MiB) in $(( SECONDS - started )) s; booting"
