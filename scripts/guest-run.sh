@@ -81,8 +81,8 @@ install -m 755 scripts/guest/run-init "$run/disk/init"
 printf 'clone=%q\n' "$clone" >"$run/disk/env"
 printf '%s\n' "$command" >"$run/disk/command"
 used=$(du -sm "$run/disk" | cut -f1)
-# Room for the stage's Wine prefixes (a 32-bit one takes about 300 MiB, a
-# 64-bit one twice that; the whole Windows stage makes seven) and the tests'
+# Room for the stage's Wine prefixes (about 600 MiB for a 32-bit one, 1.3 GiB
+# for a 64-bit one; the whole Windows stage makes six or seven) and the tests'
 # scratch files; the file is sparse.
 mke2fs -q -F -t ext4 -L updater-run -d "$run/disk" "$run/run.img" "$(( used + 10240 ))M" ||
   fail "could not make the run disk"
