@@ -16,6 +16,11 @@
 . scripts/wine-env.sh
 . scripts/product-names.sh
 
+# The layouts' prefix, after wine_pick_flavour.
+search_layouts_prefix() {
+  echo "$WINE_BUILD/wineprefix-search$WINE_PREFIX_SUFFIX"
+}
+
 # search_layouts_begin PROGRAM...: the flavour built, the prefix made, the
 # programs (paths in the build) copied into C:\bin, an X server when there is
 # none; everything stopped when the script ends.
@@ -26,7 +31,7 @@ search_layouts_begin() {
     cmake --preset "$WINE_PRESET" >/dev/null
     cmake --build --preset "$WINE_PRESET" -j "$jobs"
   fi
-  WINE_PREFIX=$WINE_BUILD/wineprefix-search$WINE_PREFIX_SUFFIX
+  WINE_PREFIX=$(search_layouts_prefix)
   drives=$WINE_BUILD/search-layouts/drives
   mkdir -p "$drives"
   trap wine_stop EXIT

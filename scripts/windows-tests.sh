@@ -115,6 +115,14 @@ wow64() {
     echo "--- the end-to-end tests: $(wine_describe)"
     trap 'wine_server -k >/dev/null 2>&1 || true; rm -f "$WINE_PREFIX/dosdevices/t:"' EXIT
     wine_run --init
+    # The search's prefix starts as a copy of this one, fresh: where no ready
+    # prefix comes with the machine (Wine 10), wineboot makes a 64-bit prefix
+    # in minutes under emulation.
+    search_prefix=$(. scripts/search-layouts.sh && search_layouts_prefix)
+    if [ ! -f "$search_prefix/system.reg" ]; then
+      mkdir -p "$search_prefix"
+      cp -a "$WINE_PREFIX/." "$search_prefix/"
+    fi
     [ -z "${UPDATER_TEST_FULL_DISK:-}" ] || ln -sfn "$full_disk" "$WINE_PREFIX/dosdevices/t:"
     status=0
     GTEST_FILTER=$wow64_setup_cases one_test setup_e2e_test || status=1
