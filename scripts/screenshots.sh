@@ -110,34 +110,32 @@ status=0
 wait "$poser" || status=$?
 [ "${#taken[@]}" -eq "${#names[@]}" ] && [ "$status" -eq 0 ] || exit 1
 
-# The update window in high contrast, which Wine cannot switch on: as
-# tests/windows/banner_test paints it (its client area, at 96 dpi only).
-if [ -z "$dpi" ]; then
-  picture=update-window-high-contrast.png
+# A picture that a test program paints into a BMP: PICTURE PROGRAM ARGS...
+# (the program is given --picture=<the BMP's Windows path> last).
+painted() {
+  local picture=$1 program=$2
+  shift 2
   rm -f "$shots/${picture%.png}.bmp" "$shots/${picture%.png}-diff.png"
-  wine_run "$WINE_BUILD/tests/windows/banner_test.exe" --gtest_filter='UpdateWindowBanner.*' \
+  wine_run "$WINE_BUILD/tests/windows/$program.exe" "$@" \
     "--picture=$(windows_path "$shots/${picture%.png}.bmp")" >/dev/null ||
-    { echo "screenshots: banner_test did not paint $picture" >&2; exit 1; }
+    { echo "screenshots: $program did not make $picture" >&2; exit 1; }
   convert "$shots/${picture%.png}.bmp" "$shots/$picture"
   rm -f "$shots/${picture%.png}.bmp"
   echo "$into/$picture"
   taken+=("$picture")
+}
+
+# The update window in high contrast, which Wine cannot switch on: as
+# tests/windows/banner_test paints it (its client area, at 96 dpi only).
+if [ -z "$dpi" ]; then
+  painted update-window-high-contrast.png banner_test --gtest_filter='UpdateWindowBanner.*'
 fi
 
 # The update window moved to a monitor of another DPI, which Wine cannot do:
 # tests/windows/layout_test sends it WM_DPICHANGED as Windows does, and writes
 # its client area (the frame is Wine's, drawn still at the first DPI).
 if [ "$dpi" = 144 ]; then
-  to_dpi=120
-  picture=update-window-${to_dpi}dpi-after-change-from-${dpi}.png
-  rm -f "$shots/${picture%.png}.bmp" "$shots/${picture%.png}-diff.png"
-  wine_run "$WINE_BUILD/tests/windows/layout_test.exe" "--child-dpi=$dpi" "--picture-dpi=$to_dpi" \
-    "--picture=$(windows_path "$shots/${picture%.png}.bmp")" >/dev/null ||
-    { echo "screenshots: layout_test did not make $picture" >&2; exit 1; }
-  convert "$shots/${picture%.png}.bmp" "$shots/$picture"
-  rm -f "$shots/${picture%.png}.bmp"
-  echo "$into/$picture"
-  taken+=("$picture")
+  painted update-window-120dpi-after-change-from-144.png layout_test "--child-dpi=$dpi" --picture-dpi=120
 fi
 [ -n "$check" ] || exit 0
 

@@ -94,7 +94,7 @@ search_tests() {
 # reader's names, the single instance), the dialog, the search over a fixed
 # drive and the chooser's folders. Every case of the two programs there takes
 # about 17 minutes in the emulated machine, too long to run under both Wines
-# beside the rest; these take 4 to 5 (docs/test-bed.md).
+# beside the rest; these take 5 to 14 (docs/test-bed.md).
 wow64_setup_cases='SetupE2E.WholeUpdate:SetupE2E.ScreenReadersNameEveryControl'
 wow64_setup_cases+=':SetupE2E.SecondCopyEndsSilentlyAndFirstCarriesOn:SetupE2E.NoRecordShowsTheDialogAloneAndExitEndsTheProgram'
 wow64_setup_cases+=':SetupE2E.MissingFolderThenTheGamesFolderChosenThenUpdatedInOneRun:UpdateChecks.AcceptedOriginalIsUpdated'
@@ -124,7 +124,6 @@ wow64() {
       cp -a "$WINE_PREFIX/." "$search_prefix/"
     fi
     [ -z "${UPDATER_TEST_FULL_DISK:-}" ] || ln -sfn "$full_disk" "$WINE_PREFIX/dosdevices/t:"
-    status=0
     GTEST_FILTER=$wow64_setup_cases one_test setup_e2e_test || status=1
     GTEST_FILTER=$wow64_search_cases LAYOUTS=fixed SEARCH_PROGRAM=search_e2e_test search_tests || status=1
     exit "$status"
